@@ -1,0 +1,132 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "bench.h"
+#include "comms/tapdftpclient.h"
+#include "peers/ftppeer.h"
+
+namespace {
+
+bool WriteBytes(const QString& Path, qint64 Size)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 31);
+    for (qint64 done = 0; done < Size; done += block.size())
+        if (f.write(block.constData(), std::min<qint64>(block.size(), Size - done)) < 0)
+            return false;
+    return true;
+}
+
+// A logged-in client on a pyftpdlib server; waits block in the event loop (no spinning).
+struct Session {
+    QTemporaryDir dir;
+    std::unique_ptr<FtpPeer> peer;
+    TApdFtpClient client;
+    int finals = 0;
+    bool ok = true;
+
+    bool Start()
+    {
+        QDir().mkpath(dir.path() + "/root");
+        peer = std::make_unique<FtpPeer>(dir.path() + "/root");
+        if (!peer->Start())
+            return false;
+        client.SetServerAddress(QStringLiteral("127.0.0.1"));
+        client.SetWsPort(QString::number(peer->Port()));
+        client.SetUserName(QStringLiteral("kqv"));
+        client.SetPassword(QStringLiteral("kqv"));
+        client.SetPassiveMode(true);
+        client.OnFtpStatus = [this](QObject*, TFtpStatusCode S, const char*) {
+            if (S == scLogin || S == scTransferOK)
+                ++finals;
+            else if (S == scClose || S == scLogout)
+                ok = false, ++finals;
+        };
+        client.OnFtpError = [this](QObject*, int32_t, const char*) { ok = false, ++finals; };
+        return client.Login() && Wait();
+    }
+    bool Wait()
+    {
+        const int target = finals + 1;
+        QElapsedTimer t;
+        t.start();
+        while (finals < target && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return ok && finals >= target;
+    }
+};
+
+void ftp_retr_64mib_vs_curl()
+{
+    Session s;
+    if (!s.Start() || !WriteBytes(s.dir.path() + "/root/big.bin", qint64(64) << 20)) {
+        std::printf("ftp_retr_64mib_vs_curl: skipped (no server)\n");
+        return;
+    }
+    const QString target = s.dir.path() + "/big.bin";
+    double ours = 1e300, theirs = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        if (!s.client.Retrieve(QStringLiteral("big.bin"), target, rmReplace) || !s.Wait())
+            return;
+        ours = std::min(ours, double(t.nsecsElapsed()));
+        QProcess curl;
+        t.restart();
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), target + ".curl",
+                                             QStringLiteral("ftp://kqv:kqv@127.0.0.1:%1/big.bin").arg(s.peer->Port())});
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            std::printf("ftp_retr_64mib_vs_curl: skipped (curl failed)\n");
+            return;
+        }
+        theirs = std::min(theirs, double(t.nsecsElapsed()));
+    }
+    bench::Figure("ftp_retr_64mib_ms", ours / 1e6, "ms");
+    bench::Figure("ftp_retr_64mib_vs_curl", ours / theirs, "ratio");
+}
+QWL_BENCH(ftp_retr_64mib_vs_curl);
+
+void ftp_retr_720_files_ms()
+{
+    Session s;
+    if (!s.Start()) {
+        std::printf("ftp_retr_720_files_ms: skipped (no server)\n");
+        return;
+    }
+    for (int i = 0; i < 720; ++i)
+        WriteBytes(s.dir.path() + QStringLiteral("/root/%1.dbb").arg(i), 12000);
+    QDir().mkpath(s.dir.path() + "/local");
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 720; ++i) {
+        const QString name = QStringLiteral("%1.dbb").arg(i);
+        if (!s.client.Retrieve(name, s.dir.path() + "/local/" + name, rmReplace) || !s.Wait()) {
+            std::printf("ftp_retr_720_files_ms: failed at file %d\n", i);
+            return;
+        }
+    }
+    bench::Figure("ftp_retr_720_files_ms", double(t.elapsed()), "ms");
+
+    // The yardstick: lftp mirroring the same files from the same server.
+    QProcess lftp;
+    t.restart();
+    lftp.start(QStringLiteral("lftp"),
+               {QStringLiteral("-c"), QStringLiteral("set ftp:passive-mode on; open -u kqv,kqv -p %1 127.0.0.1; "
+                                                     "mirror -I *.dbb . %2")
+                                          .arg(s.peer->Port())
+                                          .arg(s.dir.path() + "/mirror")});
+    if (lftp.waitForFinished(300000) && lftp.exitCode() == 0)
+        bench::Figure("ftp_lftp_mirror_720_files_ms", double(t.elapsed()), "ms");
+}
+QWL_BENCH(ftp_retr_720_files_ms);
+
+}  // namespace
