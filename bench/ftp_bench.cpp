@@ -1,0 +1,181 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "bench.h"
+#include "comms/tapdftpclient.h"
+#include "peers/ftppeer.h"
+
+namespace {
+
+bool WriteBytes(const QString& Path, qint64 Size)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 31);
+    for (qint64 done = 0; done < Size; done += block.size())
+        if (f.write(block.constData(), std::min<qint64>(block.size(), Size - done)) < 0)
+            return false;
+    return true;
+}
+
+void RunEventLoop(int Ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A logged-in client on a pyftpdlib server; waits block in the event loop (no spinning).
+struct Session {
+    QTemporaryDir dir;
+    std::unique_ptr<FtpPeer> peer;
+    TApdFtpClient client;
+    int finals = 0;
+    bool ok = true;
+
+    bool Start()
+    {
+        QDir().mkpath(dir.path() + "/root");
+        peer = std::make_unique<FtpPeer>(dir.path() + "/root");
+        if (!peer->Start())
+            return false;
+        client.SetServerAddress(QStringLiteral("127.0.0.1"));
+        client.SetWsPort(QString::number(peer->Port()));
+        client.SetUserName(QStringLiteral("kqv"));
+        client.SetPassword(QStringLiteral("kqv"));
+        client.SetPassiveMode(true);
+        client.OnFtpStatus = [this](QObject*, TFtpStatusCode S, const char*) {
+            if (S == scLogin || S == scTransferOK)
+                Final();
+            else if (S == scClose || S == scLogout)
+                ok = false, Final();
+        };
+        client.OnFtpError = [this](QObject*, int32_t, const char*) { ok = false, Final(); };
+        return client.Login() && Wait();
+    }
+    bool Wait()
+    {
+        const int target = finals + 1;
+        QEventLoop loop;
+        QTimer limit;
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(120000);
+        waiting = &loop;
+        while (finals < target && limit.isActive())
+            loop.exec();
+        waiting = nullptr;
+        return ok && finals >= target;
+    }
+    void Final()
+    {
+        ++finals;
+        if (waiting)
+            waiting->quit();
+    }
+    QEventLoop* waiting = nullptr;
+};
+
+void ftp_retr_64mib_vs_curl()
+{
+    Session s;
+    if (!s.Start() || !WriteBytes(s.dir.path() + "/root/big.bin", qint64(64) << 20)) {
+        std::printf("ftp_retr_64mib_vs_curl: skipped (no server)\n");
+        return;
+    }
+    const QString target = s.dir.path() + "/big.bin";
+    double ours = 1e300, theirs = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        if (!s.client.Retrieve(QStringLiteral("big.bin"), target, rmReplace) || !s.Wait())
+            return;
+        ours = std::min(ours, double(t.nsecsElapsed()));
+        QProcess curl;
+        t.restart();
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), target + ".curl",
+                                             QStringLiteral("ftp://kqv:kqv@127.0.0.1:%1/big.bin").arg(s.peer->Port())});
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            std::printf("ftp_retr_64mib_vs_curl: skipped (curl failed)\n");
+            return;
+        }
+        theirs = std::min(theirs, double(t.nsecsElapsed()));
+    }
+    bench::Figure("ftp_retr_64mib_ms", ours / 1e6, "ms");
+    bench::Figure("ftp_retr_64mib_vs_curl", ours / theirs, "ratio");
+}
+QWL_BENCH(ftp_retr_64mib_vs_curl);
+
+void ftp_retr_720_files_ms()
+{
+    Session s;
+    if (!s.Start()) {
+        std::printf("ftp_retr_720_files_ms: skipped (no server)\n");
+        return;
+    }
+    for (int i = 0; i < 720; ++i)
+        WriteBytes(s.dir.path() + QStringLiteral("/root/%1.dbb").arg(i), 12000);
+    QDir().mkpath(s.dir.path() + "/local");
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 720; ++i) {
+        const QString name = QStringLiteral("%1.dbb").arg(i);
+        if (!s.client.Retrieve(name, s.dir.path() + "/local/" + name, rmReplace) || !s.Wait()) {
+            std::printf("ftp_retr_720_files_ms: failed at file %d\n", i);
+            return;
+        }
+    }
+    bench::Figure("ftp_retr_720_files_ms", double(t.elapsed()), "ms");
+
+    // The yardstick: lftp mirroring the same files from the same server.
+    QProcess lftp;
+    t.restart();
+    lftp.start(QStringLiteral("lftp"),
+               {QStringLiteral("-c"), QStringLiteral("set ftp:passive-mode on; open -u kqv,kqv -p %1 127.0.0.1; "
+                                                     "mirror -I *.dbb . %2")
+                                          .arg(s.peer->Port())
+                                          .arg(s.dir.path() + "/mirror")});
+    if (lftp.waitForFinished(300000) && lftp.exitCode() == 0)
+        bench::Figure("ftp_lftp_mirror_720_files_ms", double(t.elapsed()), "ms");
+}
+QWL_BENCH(ftp_retr_720_files_ms);
+
+// CPU time of the process while a RETR waits on a server that has stopped sending.
+void ftp_stalled_retr_cpu_ms()
+{
+    Session s;
+    if (!s.Start() || !WriteBytes(s.dir.path() + "/root/stall.bin", 100000)) {
+        std::printf("ftp_stalled_retr_cpu_ms: skipped (no server)\n");
+        return;
+    }
+    const auto cpuMs = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    {
+        const double before = cpuMs();
+        RunEventLoop(1000);
+        bench::Figure("ftp_idle_cpu_ms_per_1s", cpuMs() - before, "ms");
+    }
+    if (!s.client.Retrieve(QStringLiteral("stall.bin"), s.dir.path() + "/stall.bin", rmReplace))
+        return;
+    RunEventLoop(500);
+    const double before = cpuMs();
+    RunEventLoop(2000);
+    bench::Figure("ftp_stalled_retr_cpu_ms_per_2s", cpuMs() - before, "ms");
+    s.client.Abort();
+}
+QWL_BENCH(ftp_stalled_retr_cpu_ms);
+
+}  // namespace
