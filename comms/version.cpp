@@ -1,1 +1,0 @@
-#include "comms/version.h"
