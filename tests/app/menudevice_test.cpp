@@ -1,5 +1,6 @@
 // Menu commands that talk to the simulated device's FTP server.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include "device/tfrmftptransfer.h"
 #include "app/startup.h"
 #include "app/windows/tfrmlogview.h"
+#include "app/windows/tfrmstatistik.h"
 #include "peers/dbbwriter.h"
 #include "peers/ftpdevice.h"
 #include "platform/core/signalclose.h"
@@ -278,4 +280,47 @@ TEST_F(MenuDevice, TheLogDownloadShowsItsProgressAndCanBeLeft)
     EXPECT_TRUE(frmLogView->StatusPanel1->text().isEmpty() && !frmLogView->bbtAbort->isVisible());
     EXPECT_TRUE(platform::DialogScript::shown().empty());
     frmLogView->hide();
+}
+
+// The calendar online over a month listing that stalls or trickles, or a year listing that
+// stalls: Escape leaves it and the online mode goes on; left to its time-out, the listing is
+// told once, the main window goes offline and no year of the device reads as "no data".
+TEST_F(MenuDevice, TheOnlineCalendarCanBeLeftAndTellsAFailedListing)
+{
+    const QString month = QDateTime::currentDateTimeUtc().toString("'/DATA/DBB/'yyyy/MM");
+    for (const QString& fault :
+         {month + " endless 0 1000", month + " endless 20 100", QString("/DATA/DBB endless 0 1000")})
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(fault.toStdString() + (escape ? " left" : ""));
+            if (!MainFormHvtk->OnlineMode)
+                goOnline();
+            ASSERT_TRUE(MainFormHvtk->OnlineMode && peer->command("nlst " + fault));
+            DataModFtp->ListingWaitSeconds = 2;
+            platform::DialogScript::clearShown();
+            QElapsedTimer since;
+            since.start();
+            DuringWait leave([&] { return escape && since.elapsed() > 1000; },
+                             [] { QTest::keyClick(frmStatistik, Qt::Key_Escape); });
+            bool noData = false;
+            driveModals([&](QWidget* w) {  // once the calendar has ended its work
+                if (w != frmStatistik || platform::Waiting()
+                    || frmStatistik->lblLoading->text() != MainFormHvtk->lblDevice->text())
+                    return;
+                noData = !frmStatistik->PageCtrl->isVisible() && frmStatistik->lblNoData->isVisible();
+                frmStatistik->bbtOk->click();
+            });
+            MainFormHvtk->spbStatistikClick();
+            stopDriving();
+            EXPECT_EQ(leave.ran, escape);
+            EXPECT_EQ(platform::DialogScript::shown().size(), escape ? 0u : 1u);
+            EXPECT_TRUE(escape || platform::DialogScript::shown()[0].text == MsgFtpTimeout);
+            EXPECT_EQ(MainFormHvtk->OnlineMode, escape);
+            EXPECT_FALSE(noData);
+            // A day step from there: from the device, whose session goes on, or from the PC.
+            ASSERT_TRUE(peer->command("clear"));
+            MainFormHvtk->spbDatumZurckClick();
+            EXPECT_EQ(MainFormHvtk->OnlineMode && MainFormHvtk->DayHasData, escape);
+            EXPECT_EQ(platform::DialogScript::shown().size(), escape ? 0u : 1u);
+            MainFormHvtk->spbDatumVorClick();
+        }
 }

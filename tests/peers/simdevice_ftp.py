@@ -20,8 +20,10 @@ then reads fault commands from stdin, one a line, and answers each with "OK":
   sdrop GLOB AFTER          STOR: the data connection is reset after AFTER bytes (426)
   sfail GLOB CODE [BYTES]   STOR keeps BYTES of the file (default all) and answers CODE
   refuse DELE GLOB CODE     DELE of matching names answers CODE
-  nlst DIR endless B MS     NLST of DIR never ends (B bytes every MS ms; MS 0: at once); "nlst
-                            DIR bad": lines no listing has. "lf on": replies end in LF alone
+  nlst DIR endless B MS     NLST of DIR never ends (B bytes every MS ms; MS 0: at once; B 0:
+                            nothing ever comes); "nlst DIR bad": lines no listing has. "lf on":
+                            replies end in LF alone
+  mute VERB                 commands VERB (USER, CWD, ...) get no answer at all
   clear                     no faults
   quit                      stop the server
 
@@ -43,7 +45,7 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-FAULTS = {"retr": [], "login": None, "extra": [], "nlst": [], "lf": False}
+FAULTS = {"retr": [], "login": None, "extra": [], "nlst": [], "lf": False, "mute": set()}
 LOCK = threading.Lock()
 
 
@@ -235,6 +237,11 @@ class DeviceHandler(FTPHandler):
             lf = FAULTS["lf"]
         return super().push(data.replace("\r\n", "\n") if lf else data)
 
+    def pre_process_command(self, line, cmd, arg):
+        with LOCK:
+            muted = cmd in FAULTS["mute"]
+        return None if muted else super().pre_process_command(line, cmd, arg)
+
     def ftp_USER(self, line):
         with LOCK:
             greets_only = FAULTS["login"] == "220"
@@ -322,7 +329,7 @@ def apply_command(words):
     kind = words[0]
     with LOCK:
         if kind == "clear":
-            FAULTS.update(retr=[], login=None, extra=[], nlst=[], lf=False)
+            FAULTS.update(retr=[], login=None, extra=[], nlst=[], lf=False, mute=set())
         elif kind == "stall":
             FAULTS["retr"].append({"kind": "stall", "glob": words[1],
                                    "after": int(words[2]) if len(words) > 2 else 0,
@@ -345,6 +352,8 @@ def apply_command(words):
             FAULTS["login"] = None if words[1] == "ok" else words[1]
         elif kind == "nlst":
             FAULTS["nlst"].append(words[1:])
+        elif kind == "mute":
+            FAULTS["mute"].add(words[1].upper())
         elif kind == "lf":
             FAULTS["lf"] = True
         elif kind == "extra":
