@@ -343,8 +343,8 @@ TEST_F(FtpDownload, ARefusedLoginLeavesTheWindowUsable)
 }
 
 // A failed log-in names its cause before "Login failed", in both languages; an address that
-// no device can have is refused before any connect; a connection reset right after the log-in
-// leaves the window not connected.
+// no device can have is refused before any connect; a connection reset right after the log-in,
+// and a folder change that gets no answer (told once), leave the window not connected.
 TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
 {
     startDevice();
@@ -355,12 +355,15 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         int lang;
         QString address, port, login, cause;
         const QString* prefix;
+        bool loggedIn = false;
     } rows[] = {
         {0, "127.0.0.1", refused, "ok", "The attempt to connect was forcibly refused", &MsgFtpError},
         {1, "127.0.0.1", device, "530", "530 Login incorrect.", &MsgFtpError},
         {1, "127.0.0.1", QString::number(silent.port()), "ok", "", &MsgFtpTimeout},
-        {0, "127.0.0.1", device, "reset", "", &MsgTransferClosed},
-        {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.", &MsgFtpError},
+        {0, "127.0.0.1", device, "reset", "", &MsgTransferClosed, true},
+        {1, "127.0.0.1", device, "ok;mute CWD", "", &MsgFtpTimeout, true},
+        {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.",
+         &MsgFtpError},
         {1, "0.0.0.7", device, "ok", "Not a device address: \"0.0.0.7\"", nullptr},
         {0, "255.255.255.255", device, "ok", QString::fromUtf8("Keine Geräteadresse: „255.255.255.255“"), nullptr},
     };
@@ -368,7 +371,8 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         SCOPED_TRACE((r.address + ':' + r.port + ' ' + r.login).toStdString());
         SetLanguage(CurrentStation.CurrentLanguage = r.lang);
         CurrentStation.IPAddress = r.address;
-        ASSERT_TRUE(peer->command("login " + r.login));
+        for (const QString& fault : ("clear;login " + r.login).split(u';'))
+            ASSERT_TRUE(peer->command(fault));
         DataModFtp->ApdFtpClient->SetWsPort(r.port);
         DialogScript::clearShown();
         w().DownloadMode = true;
@@ -377,7 +381,7 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         const QStringList shown = shownTexts();
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(r.prefix ? shown[0] == *r.prefix + r.cause : shown[0].startsWith(r.cause)) << shown[0].toStdString();
-        EXPECT_EQ(shown.mid(1), r.prefix && r.login != "reset" ? QStringList{MsgFtpLoginFailed} : QStringList{});
+        EXPECT_EQ(shown.mid(1), r.prefix && !r.loggedIn ? QStringList{MsgFtpLoginFailed} : QStringList{});
         EXPECT_TRUE(w().bbtConnect->isEnabled() && !DataModFtp->ApdFtpClient->Connected() && w().lbxDir->count() == 0);
         EXPECT_NE(w().lblLoadFile->text(), TxtCopyTo + dataDir);
         w().hide();

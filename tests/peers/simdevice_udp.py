@@ -125,7 +125,7 @@ def receive(sock):
 
 
 def main():
-    ap = argparse.ArgumentParser()
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--port", type=int, default=8001)
     ap.add_argument("devices", nargs="*")
     args = ap.parse_args()
