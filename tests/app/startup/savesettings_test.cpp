@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/stationlistfile.h"
+#include "platform/gui/tstringgrid.h"
 #include "appfixture.h"
 
 namespace {
@@ -80,6 +81,36 @@ TEST_F(AppFixture, MissingDataDirectoryFallsBackToTheCurrentOne)
     // The stand-in serves this run only: a drive that is not mounted must not be forgotten.
     closeMain();
     EXPECT_EQ(iniValue("Station", "InitialDir"), dir.filePath("gone"));
+}
+
+// The older program's Windows-1252 file and a data folder and a log-in it cannot hold: the save
+// goes through in UTF-8 with every change of the session, and reads back the same.
+TEST_F(AppFixture, AValueWindows1252CannotHoldMakesTheFileUtf8AndLosesNothing)
+{
+    writeIni(stationIni(dir.path(), "Organisation=M\374nster\n"));
+    driveModals([](QWidget* w) { w->close(); });
+    start();
+    const QString folder = dir.filePath(QString::fromUtf8("Pomiary Łódź"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CurrentStation.InitialDir = folder;
+    CurrentStation.LoginName = QString::fromUtf8("Łukasz");
+    CurrentStation.LastUpdate = 39500;
+    frmStation->stgList->SetRowCount(3);
+    frmStation->stgList->SetRowTexts(2, frmStation->stgList->RowTexts(1));
+    frmStation->stgList->SetCells(2, 2, QString::fromUtf8("Gdańsk"));
+    closeMain();
+    EXPECT_TRUE(platform::DialogScript::shown().empty());
+    EXPECT_TRUE(iniBytes().startsWith("\xEF\xBB\xBF"));
+    const struct {
+        const char *section, *key, *value;
+    } stored[] = {{"Station", "InitialDir", "Pomiary Łódź"},
+                  {"Station", "Organisation", "Münster"},
+                  {"Station1", "LoginName", "Łukasz"},
+                  {"Station1", "LastUpdate", "39500"},
+                  {"Station2", "Name", "Gdańsk"},
+                  {"Stations", "Count2", "2"}};
+    for (const auto& v : stored)
+        EXPECT_TRUE(iniValue(v.section, v.key).endsWith(QString::fromUtf8(v.value))) << v.section << v.key;
 }
 
 TEST_F(AppFixture, ClosingDeletesTheTemporaryDayFile)

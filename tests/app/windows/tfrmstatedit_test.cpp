@@ -223,17 +223,3 @@ TEST_F(StationEditor, ClosingInAnyOtherWayGivesCancel)
     });
     EXPECT_EQ(ed->exec(), 2);
 }
-
-// An older program's settings file (Windows-1252) cannot store "中": refused, field selected.
-TEST_F(StationEditor, ANameTheSettingsFileCannotStoreIsRefused)
-{
-    QTemporaryDir dir;
-    const QString ini = dbbtest::WriteFile(dir.path(), "qwlview.INI", "[Station1]\r\nName=S\374d\r\n");
-    ASSERT_FALSE(ini.isEmpty());
-    platform::SetSettingsFilePath(ini);
-    ed->edAktName->setText(QString::fromUtf8("Nord 中 €"));
-    const QString refused = pressOk(ed->edAktName);
-    platform::SetSettingsFilePath(QString());
-    EXPECT_TRUE(refused.contains(
-        QString::fromUtf8("Windows-1252 geschrieben und kann diese Zeichen des Namens nicht speichern: „中“")));
-}
