@@ -66,6 +66,8 @@ QString TxtOutsideDataFolder;
 QString TxtBadAverageName;
 QString TxtNotOnDevice;
 QString TxtIncomplete;
+QString TxtNotTransferred;
+QString TxtAndMore;
 QString TxtTooLarge;
 QString MsgFileIncomplete;
 QString MsgFileTooLarge;
@@ -156,17 +158,24 @@ const TextPair FaultTexts[] = {
      "A station name may be at most %1 characters long!"},
     {&TxtNoStationInFile, "keine gültige Region/Station in der Datei", "no valid region/station in the file"},
     {&TxtClosedByDevice, "Verbindung vom Gerät beendet", "connection closed by the device"},
-    {&TxtBadHourName, "kein gültiger Name einer Stunden- oder Mittelwertdatei", "not a valid hour or average file name"},
+    {&TxtBadHourName, "kein gültiger Name einer Stunden- oder Mittelwertdatei",
+     "not a valid hour or average file name"},
     {&MsgFileOtherHour, "Datei enthält eine andere Stunde als ihr Name: ", "File holds another hour than its name: "},
     {&TxtOutsideDataFolder, "Name außerhalb des Datenordners", "name outside the data folder"},
     {&TxtBadAverageName, "Name der Mittelwertdatei nicht 12 Zeichen lang", "average file name not 12 characters long"},
     {&TxtNotOnDevice, "nicht auf dem Gerät", "not on the device"},
     {&TxtIncomplete, "unvollständig", "incomplete"},
+    {&TxtNotTransferred, "nicht übertragen", "not transferred"},
+    {&TxtAndMore, "... und %1 weitere", "... and %1 more"},
     {&TxtTooLarge, "zu groß", "too large"},
-    {&MsgFileIncomplete, "Datei unvollständig oder beschädigt übertragen: ", "File transferred incomplete or damaged: "},
-    {&MsgFileTooLarge, "Datei größer als %1 Bytes, Übertragung abgebrochen: ", "File larger than %1 bytes, transfer stopped: "},
-    {&MsgListingTooLong, "Verzeichnis des Geräts mit mehr als %1 Einträgen wird nicht gelesen: ", "Device folder with more than %1 entries is not read: "},
-    {&MsgListingUnreadable, "die Dateiliste des Geräts konnte nicht gelesen werden", "the device's file list could not be read"},
+    {&MsgFileIncomplete,
+     "Datei unvollständig oder beschädigt übertragen: ", "File transferred incomplete or damaged: "},
+    {&MsgFileTooLarge,
+     "Datei größer als %1 Bytes, Übertragung abgebrochen: ", "File larger than %1 bytes, transfer stopped: "},
+    {&MsgListingTooLong, "Verzeichnis des Geräts mit mehr als %1 Einträgen wird nicht gelesen: ",
+     "Device folder with more than %1 entries is not read: "},
+    {&MsgListingUnreadable, "die Dateiliste des Geräts konnte nicht gelesen werden",
+     "the device's file list could not be read"},
     {&MsgFileNotStored, "Datei kann nicht gespeichert werden: ", "File cannot be stored: "},
     {&MsgLogTailShown, "Datei zu groß: gezeigt werden die letzten %1 MB.", "File too large: the last %1 MB are shown."},
     // The day summer time ends: which of its two hours the graph shows.

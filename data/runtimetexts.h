@@ -67,6 +67,8 @@ extern QString TxtOutsideDataFolder;
 extern QString TxtBadAverageName;
 extern QString TxtNotOnDevice;
 extern QString TxtIncomplete;
+extern QString TxtNotTransferred;  // a file left out after it kept failing
+extern QString TxtAndMore;  // "... and %1 more" names
 extern QString TxtTooLarge;
 extern QString MsgFileIncomplete;
 extern QString MsgFileTooLarge;     // %1: the bound in bytes

@@ -130,6 +130,8 @@ public:
     TDateTime EndDateTime() const;
     void SetStartDateTime(TDateTime value);
     void SetEndDateTime(TDateTime value);
+    // How often the operator may retry one file of a download.
+    static constexpr int MaxDownloadRetries = 3;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -149,8 +151,12 @@ private:
     // The address line follows the octet edits while not connected: it names a stored address
     // that is no dotted one while nothing is typed, and a typed one with an octet over 255.
     void ShowAddressLine();
-    // One entry of a download; false when the run stops.
+    // One entry of a download; false when the run stops. A file that keeps failing is left
+    // out after MaxDownloadRetries of the operator's Retries, and one that came but failed its
+    // checks also when the operator declines the retry: the files after it still come.
     bool DownloadEntry(QListWidgetItem* item, bool& transferred);
+    // At the end of a run: the files it left out, by name.
+    void ShowNotTransferred(const QStringList& remotes);
     // A fetched hour file that holds together into its place in the tree.
     bool StoreHourEntry(QListWidgetItem* item, const QString& entry, const QString& remote, const QString& temp,
                         QIODevice& fetched, bool& transferred);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "comms/core/errorcodes.h"
 #include "data/dbbfile.h"
 #include "data/dbbnames.h"
 #include "data/localpath.h"
@@ -205,6 +206,7 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
     pgbCopy->setMaximum(std::max(total, 1));
     pgbCopy->setValue(0);
     m_transferred = 0;
+    QStringList leftOut;
 
     for (int i = 0; i < lbxDir->count(); ++i) {
         QListWidgetItem* item = lbxDir->item(i);
@@ -214,6 +216,8 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
             goOn = DownloadEntry(item, transferred);
             if (transferred)
                 StepProgress();
+            else if (goOn)
+                leftOut << item->data(RemoteNameRole).toString();
         }
         ShowPercent(total);
         ShowDownload(false);
@@ -224,6 +228,8 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
 
     if (m_transferred != total) {
         lblLoadFile->setText(QString::number(total - m_transferred) + u' ' + TxtFilesNotTransferred);
+        if (!DataModFtp->UserAborted())
+            ShowNotTransferred(leftOut);
     } else {
         lblLoadFile->setText(TxtTransferDone);
         CurrentStation.LastUpdate = EndDateTime();
@@ -237,9 +243,23 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
     m_paintThrottle->setInterval(interactivePaint);
 }
 
+void TfrmFtpTransfer::ShowNotTransferred(const QStringList& remotes)
+{
+    constexpr int Named = 20;  // a box the screen still holds
+    if (remotes.isEmpty())
+        return;
+    QString text = QString::number(remotes.size()) + u' ' + TxtFilesNotTransferred;
+    for (const QString& remote : remotes.mid(0, Named))
+        text += u'\n' + remote;
+    if (remotes.size() > Named)
+        text += u'\n' + TxtAndMore.arg(remotes.size() - Named);
+    platform::ShowMessage(text);
+}
+
 bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
 {
     const QString base = CurrentStation.InitialDir + LocalPathDelim;
+    int retries = 0;
     for (;;) {
         m_view.deselected.push_back(item);
         m_view.current = item;
@@ -267,6 +287,7 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
         }
 
         const qint64 bound = average ? FtpMaxAverageFileBytes : FtpMaxHourFileBytes;
+        bool came = false;  // the file came, cut or damaged: the device holds it so
         if (DataModFtp->FtpRetrieve(remote, base + localRel, bound)) {
             if (average) {
                 mark(TxtCopied);
@@ -290,6 +311,7 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
             QFile::remove(temp);
             ShowDownload(true);
             platform::ShowMessage((hour == TFetchedHour::OtherHour ? MsgFileOtherHour : MsgFileIncomplete) + remote);
+            came = true;
         } else {
             const int code = DataModFtp->UserAborted() ? 0 : DataModFtp->FtpResult();
             if (code == 0)
@@ -312,13 +334,20 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
                 Reconnect();
                 return true;
             }
+            came = code == ecFtpTransferIncomplete;
         }
         ShowDownload(true);
-        if (platform::MessageDlg(MsgTransferRetry, platform::MsgDlgType::Confirmation, platform::mbAbort | platform::mbRetry)
-            != platform::mrRetry) {
-            if (DataModFtp->FtpResult() == frNone)
-                mark(TxtIncomplete);
-            return false;
+        const bool retry = ++retries <= MaxDownloadRetries
+                           && platform::MessageDlg(MsgTransferRetry, platform::MsgDlgType::Confirmation,
+                                                   platform::mbAbort | platform::mbRetry)
+                                  == platform::mrRetry;
+        if (!retry) {
+            // A transfer that failed may have lost the device: Abort ends the run there.
+            if (!came && retries <= MaxDownloadRetries)
+                return false;
+            mark(came ? TxtIncomplete : TxtNotTransferred);
+            Reconnect();
+            return !DataModFtp->UserAborted();
         }
         Reconnect();
         item->setSelected(true);

@@ -407,7 +407,10 @@ TEST_F(FtpDownload, OnlyTheListedHourWholeEntersTheTree)
         DialogScript::end(), DialogScript::begin(), DialogScript::answer(platform::mrOk), DialogScript::answer(platform::mrAbort);
         connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
         w().bbtDownLoad->click();
-        EXPECT_EQ(shownTexts(), r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry}));
+        // Abort leaves the file out; the end names it.
+        const QString leftOut = "1 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + r.name;
+        EXPECT_EQ(shownTexts(), (r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry}))
+                                    << leftOut);
         EXPECT_EQ(Texts(w().lbxDir).value(0).section(" - ", 1), r.result);
         EXPECT_EQ(filesBelow(dataDir), QStringList{});  // the station's folder holds nothing
         w().hide(), DataModFtp->FtpLogout(true);
@@ -457,7 +460,9 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         ASSERT_EQ(w().lbxDir->count(), c.entries);
         if (c.entries)
             w().bbtDownLoad->click();
-        EXPECT_EQ(shownTexts(), c.shown);
+        const bool leftOut = c.result == TxtTooLarge || c.result == TxtNotOnDevice;
+        EXPECT_EQ(shownTexts(),
+                  leftOut ? c.shown + QStringList{"1 " + TxtFilesNotTransferred + u'\n' + remote} : c.shown);
         EXPECT_EQ(Texts(w().lbxDir).value(1).section(" - ", 1), c.result);
         QStringList stored;
         for (int h = 0; h < 3; ++h)
@@ -468,6 +473,42 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         w().hide();
         DataModFtp->FtpLogout(true);
     }
+}
+
+// One file cut short and one damaged on every try, between an hour that grew whole since the
+// listing and two good ones: Retry is asked a bounded number of times, the two are left out
+// and named at the end, every other file arrives, and the last download stays.
+TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
+{
+    const int64_t u = UtcSeconds(2007, 11, 20, 10);
+    dbbtest::HourFile growing;
+    growing.utcStart = u;
+    growing.minutes = 40;
+    dbbtest::WriteDeviceHour(device.path(), growing);
+    QList<QByteArray> good;
+    for (int h = 1; h < 5; ++h)
+        good << deviceHour(u + 3600 * h);
+    dbbtest::WriteFile(device.path(), dbbtest::DeviceTreePath(u + 7200), good[1] + good[1]);
+    startDevice();
+    const QString cut = dbbtest::HexName(u + 3600), damaged = dbbtest::HexName(u + 7200);
+    ASSERT_TRUE(peer->command("cut " + cut + " 6000"));
+    connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
+    growing.minutes = 60;
+    dbbtest::WriteDeviceHour(device.path(), growing);
+
+    w().bbtDownLoad->click();  // Retry, the default answer, every time
+
+    const QStringList shown = shownTexts();
+    EXPECT_EQ(shown.count(MsgTransferRetry), 2 * TfrmFtpTransfer::MaxDownloadRetries) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.last(), "2 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + cut + "\nDBB\\2007\\11\\" + damaged);
+    EXPECT_EQ(w().lblLoadFile->text(), "2 " + TxtFilesNotTransferred);
+    EXPECT_EQ(CurrentStation.LastUpdate, Local(2007, 11, 20));
+    const QStringList results = Texts(w().lbxDir).replaceInStrings(QRegularExpression(".* - "), "");
+    EXPECT_EQ(results, QStringList({TxtCopied, TxtIncomplete, TxtIncomplete, TxtCopied, TxtCopied}));
+    EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u)), dbbtest::HourFileBytes(growing));
+    for (int h : {3, 4})
+        EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3600 * h)), good[h - 1]);
+    EXPECT_EQ(filesBelow(dataDir).size(), 3);
 }
 
 // The device's current hour comes while it is written: the next download without overwrite
