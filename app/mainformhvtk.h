@@ -215,6 +215,12 @@ public:
     void GoOffline();
     // The source line in the current language: the device while online, else the data folder.
     void ShowSourceLine();
+    // The data folder as the source line names it, marked while it stands in for a missing one.
+    QString LocalSourceText() const;
+    // Before a command stores into the data folder: while it stands in for the stored one, the
+    // stored one is taken again when it is back, else the operator is asked whether the
+    // stand-in may hold the data. False when nothing may be stored.
+    bool DataFolderForStoring();
     void FillStationCombo();
     // After a window that may have made another station current: the station box follows the
     // list, and when the station is not the one of before (a StationKey) the view returns to
@@ -275,6 +281,8 @@ private:
     // stand-in is never saved in its place.
     QString m_storedInitialDir;
     QString m_initialDirStandIn;
+    bool m_standInAccepted = false;  // the operator let the stand-in hold data this run
+    bool StandInInUse() const;
     // The size the settings file asked for: kept there while a small screen cuts the window.
     QSize m_wantedSize;
 };

@@ -119,9 +119,13 @@ void TMainFormHvtk::FormShow()
     SetLanguage(CurrentStation.CurrentLanguage);
     if (frmSelSprache)
         frmSelSprache->SetItemIndex(int8_t(CurrentStation.CurrentLanguage));
+    // A drive not mounted yet: said before anything is shown from the stand-in.
+    if (!m_initialDirStandIn.isEmpty())
+        platform::MessageDlg(MsgDataDirMissing.arg(m_storedInitialDir, m_initialDirStandIn),
+                             platform::MsgDlgType::Warning, platform::mbOK);
     ReadStationList();
     cbxStations->setCurrentIndex(frmStation->ActiveRow - 1);
-    lblDevice->setText(TxtValuesIn + CurrentStation.InitialDir);
+    lblDevice->setText(LocalSourceText());
 
     DisplayedDate = Now();
     int year, month, day, hour, minute, second, msec;

@@ -34,6 +34,9 @@ QString TxtCopyTo;
 QString TxtCopied;
 QString TxtExisting;
 QString TxtValuesIn;
+QString TxtStandInFor;
+QString MsgDataDirMissing;
+QString MsgStoreInStandIn;
 QString TxtTransferDone;
 QString TxtExportDone;
 QString TxtFilesNotTransferred;
@@ -183,6 +186,15 @@ const TextPair FaultTexts[] = {
     {&MsgCutFileLeft, "Unvollständige Datei blieb auf dem Gerät: ", "Incomplete file left on the device: "},
     {&TxtValueNotGiven, "Wert vom Gerät nicht erhalten; wird nur geschrieben, wenn er geändert wird.",
      "Value not given by the device; it is written only when changed."},
+    // A data folder on a drive that is not there at start.
+    {&TxtStandInFor, " (Ersatz für den fehlenden Ordner %1)", " (stand-in for the missing folder %1)"},
+    {&MsgDataDirMissing,
+     "Der Datenordner „%1“ ist nicht vorhanden (Laufwerk nicht eingebunden?).\nAn seiner Stelle wird „%2“ gezeigt; "
+     "Daten werden dort nur gespeichert, wenn Sie es bestätigen.",
+     "The data folder \"%1\" is missing (drive not mounted?).\n\"%2\" is shown in its place; data are stored "
+     "there only when you confirm it."},
+    {&MsgStoreInStandIn, "Der Datenordner „%1“ fehlt noch. Sollen die Daten im Ersatzordner „%2“ gespeichert werden?",
+     "The data folder \"%1\" is still missing. Store the data in the stand-in folder \"%2\"?"},
     {&MsgRs232WriteStopped, "Schreiben abgebrochen.\nGeschrieben: %1\nNicht geschrieben: %2",
      "Writing stopped.\nWritten: %1\nNot written: %2"},
 };

@@ -34,6 +34,9 @@ extern QString TxtCopyTo;
 extern QString TxtCopied;
 extern QString TxtExisting;
 extern QString TxtValuesIn;
+extern QString TxtStandInFor;  // " (stand-in for the missing folder %1)"
+extern QString MsgDataDirMissing;  // %1 the stored data folder, %2 its stand-in
+extern QString MsgStoreInStandIn;  // %1 the stored data folder, %2 its stand-in
 extern QString TxtTransferDone;
 extern QString TxtExportDone;
 extern QString TxtFilesNotTransferred;

@@ -72,15 +72,39 @@ TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
     EXPECT_EQ(iniValue("Form", "Height"), "694");
 }
 
+// A data folder on a drive not mounted yet (a link to a missing target): said at start, the
+// stand-in named as such, nothing stored into it unasked; once the drive is back the download
+// goes into it. The stand-in serves this run only: the stored folder must not be forgotten.
 TEST_F(AppFixture, MissingDataDirectoryFallsBackToTheCurrentOne)
 {
-    writeIni(stationIni(dir.filePath("gone")));
+    const QString link = dir.filePath("data"), disk = dir.filePath("disk");
+    ASSERT_TRUE(QFile::link(disk, link));
+    writeIni(stationIni(link));
     driveModals([](QWidget* w) { w->close(); });
     start();
     EXPECT_EQ(CurrentStation.InitialDir, dir.path());
-    // The stand-in serves this run only: a drive that is not mounted must not be forgotten.
+    ASSERT_EQ(platform::DialogScript::shown().size(), 1u);
+    EXPECT_EQ(platform::DialogScript::shown()[0].text, MsgDataDirMissing.arg(link, dir.path()));
+    EXPECT_EQ(MainFormHvtk->lblDevice->text(), TxtValuesIn + dir.path() + TxtStandInFor.arg(link));
+
+    QStringList opened;
+    const auto download = [&] {
+        driveModals([&opened](QWidget* w) { opened << w->objectName(), w->close(); });
+        MainFormHvtk->mnuDatDownLoadClick();
+        stopDriving();
+    };
+    platform::DialogScript::answer(platform::mrNo);
+    download();
+    EXPECT_EQ(platform::DialogScript::shown().back().text, MsgStoreInStandIn.arg(link, dir.path()));
+    EXPECT_EQ(opened, QStringList());
+    ASSERT_TRUE(QDir().mkpath(disk));  // mounted
+    download();
+    EXPECT_EQ(opened, QStringList{"frmFtpTransfer"});
+    EXPECT_EQ(CurrentStation.InitialDir, link);
+    EXPECT_EQ(MainFormHvtk->lblDevice->text(), TxtValuesIn + link);
+    EXPECT_EQ(platform::DialogScript::shown().size(), 2u);
     closeMain();
-    EXPECT_EQ(iniValue("Station", "InitialDir"), dir.filePath("gone"));
+    EXPECT_EQ(iniValue("Station", "InitialDir"), link);
 }
 
 // The older program's Windows-1252 file and a data folder and a log-in it cannot hold: the save
