@@ -34,6 +34,16 @@ QString TxtCopyTo;
 QString TxtCopied;
 QString TxtExisting;
 QString TxtValuesIn;
+QString TxtNotCopied;
+QString FmtFilesCopiedOf;
+QString FmtNotCopied;
+QString FmtNoStationInFiles;
+QString TxtImportStopped;
+QString TxtErrNoSpace;
+QString TxtErrAccess;
+QString TxtErrReadOnly;
+QString TxtErrNoEntry;
+QString TxtErrIo;
 QString TxtStandInFor;
 QString MsgDataDirMissing;
 QString MsgStoreInStandIn;
@@ -195,6 +205,17 @@ const TextPair FaultTexts[] = {
      "there only when you confirm it."},
     {&MsgStoreInStandIn, "Der Datenordner „%1“ fehlt noch. Sollen die Daten im Ersatzordner „%2“ gespeichert werden?",
      "The data folder \"%1\" is still missing. Store the data in the stand-in folder \"%2\"?"},
+    // An import that did not copy every file, and the system's common reasons.
+    {&TxtNotCopied, "nicht kopiert", "not copied"},
+    {&FmtFilesCopiedOf, "%1 von %2 Dateien kopiert.", "%1 of %2 Files copied."},
+    {&FmtNotCopied, "%1 nicht kopiert.", "%1 not copied."},
+    {&FmtNoStationInFiles, "%1 ohne gültige Station.", "%1 without a valid station."},
+    {&TxtImportStopped, "Import abgebrochen.", "Import stopped."},
+    {&TxtErrNoSpace, "kein Platz mehr auf dem Datenträger", "no space left on the device"},
+    {&TxtErrAccess, "keine Berechtigung", "permission denied"},
+    {&TxtErrReadOnly, "Dateisystem nur lesbar", "read-only file system"},
+    {&TxtErrNoEntry, "Datei oder Ordner nicht vorhanden", "no such file or folder"},
+    {&TxtErrIo, "Ein-/Ausgabefehler", "input/output error"},
     {&MsgRs232WriteStopped, "Schreiben abgebrochen.\nGeschrieben: %1\nNicht geschrieben: %2",
      "Writing stopped.\nWritten: %1\nNot written: %2"},
 };

@@ -34,6 +34,18 @@ extern QString TxtCopyTo;
 extern QString TxtCopied;
 extern QString TxtExisting;
 extern QString TxtValuesIn;
+// Import: a file not copied, the summary of an import that did not copy every file.
+extern QString TxtNotCopied;
+extern QString FmtFilesCopiedOf;  // %1 copied of %2
+extern QString FmtNotCopied;  // %1 files the system refused
+extern QString FmtNoStationInFiles;  // %1 files that name no station
+extern QString TxtImportStopped;
+// The system's common reasons of a failure (SystemReasonText).
+extern QString TxtErrNoSpace;
+extern QString TxtErrAccess;
+extern QString TxtErrReadOnly;
+extern QString TxtErrNoEntry;
+extern QString TxtErrIo;
 extern QString TxtStandInFor;  // " (stand-in for the missing folder %1)"
 extern QString MsgDataDirMissing;  // %1 the stored data folder, %2 its stand-in
 extern QString MsgStoreInStandIn;  // %1 the stored data folder, %2 its stand-in
