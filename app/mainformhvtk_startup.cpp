@@ -119,13 +119,14 @@ void TMainFormHvtk::FormShow()
     SetLanguage(CurrentStation.CurrentLanguage);
     if (frmSelSprache)
         frmSelSprache->SetItemIndex(int8_t(CurrentStation.CurrentLanguage));
-    // A drive not mounted yet: said before anything is shown from the stand-in.
-    if (!m_initialDirStandIn.isEmpty())
-        platform::MessageDlg(MsgDataDirMissing.arg(m_storedInitialDir, m_initialDirStandIn),
-                             platform::MsgDlgType::Warning, platform::mbOK);
     ReadStationList();
     cbxStations->setCurrentIndex(frmStation->ActiveRow - 1);
     lblDevice->setText(LocalSourceText());
+    // A drive not mounted yet: said before a day is shown from the stand-in. Not before the
+    // station list is read, which a close meanwhile would save.
+    if (!m_initialDirStandIn.isEmpty() && CurrentStation.InitialDir == m_initialDirStandIn)
+        platform::MessageDlg(MsgDataDirMissing.arg(m_storedInitialDir, m_initialDirStandIn),
+                             platform::MsgDlgType::Warning, platform::mbOK);
 
     DisplayedDate = Now();
     int year, month, day, hour, minute, second, msec;

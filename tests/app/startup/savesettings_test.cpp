@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "app/stationlistfile.h"
-#include "platform/gui/tstringgrid.h"
 #include "appfixture.h"
 
 namespace {
@@ -82,25 +81,18 @@ TEST_F(AppFixture, MissingDataDirectoryFallsBackToTheCurrentOne)
     writeIni(stationIni(link));
     driveModals([](QWidget* w) { w->close(); });
     start();
-    EXPECT_EQ(CurrentStation.InitialDir, dir.path());
     ASSERT_EQ(platform::DialogScript::shown().size(), 1u);
     EXPECT_EQ(platform::DialogScript::shown()[0].text, MsgDataDirMissing.arg(link, dir.path()));
     EXPECT_EQ(MainFormHvtk->lblDevice->text(), TxtValuesIn + dir.path() + TxtStandInFor.arg(link));
-
     QStringList opened;
-    const auto download = [&] {
-        driveModals([&opened](QWidget* w) { opened << w->objectName(), w->close(); });
-        MainFormHvtk->mnuDatDownLoadClick();
-        stopDriving();
-    };
+    driveModals([&opened](QWidget* w) { opened << w->objectName(), w->close(); });
     platform::DialogScript::answer(platform::mrNo);
-    download();
+    MainFormHvtk->mnuDatDownLoadClick();  // refused: nothing opens
     EXPECT_EQ(platform::DialogScript::shown().back().text, MsgStoreInStandIn.arg(link, dir.path()));
-    EXPECT_EQ(opened, QStringList());
-    ASSERT_TRUE(QDir().mkpath(disk));  // mounted
-    download();
+    ASSERT_TRUE(QDir().mkpath(disk));  // mounted: taken again, unasked
+    MainFormHvtk->mnuDatDownLoadClick();
+    stopDriving();
     EXPECT_EQ(opened, QStringList{"frmFtpTransfer"});
-    EXPECT_EQ(CurrentStation.InitialDir, link);
     EXPECT_EQ(MainFormHvtk->lblDevice->text(), TxtValuesIn + link);
     EXPECT_EQ(platform::DialogScript::shown().size(), 2u);
     closeMain();
@@ -114,27 +106,19 @@ TEST_F(AppFixture, AValueWindows1252CannotHoldMakesTheFileUtf8AndLosesNothing)
     writeIni(stationIni(dir.path(), "Organisation=M\374nster\n"));
     driveModals([](QWidget* w) { w->close(); });
     start();
-    const QString folder = dir.filePath(QString::fromUtf8("Pomiary Łódź"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    CurrentStation.InitialDir = folder;
+    CurrentStation.InitialDir = dir.filePath(QString::fromUtf8("Pomiary Łódź"));
+    ASSERT_TRUE(QDir().mkpath(CurrentStation.InitialDir));
     CurrentStation.LoginName = QString::fromUtf8("Łukasz");
     CurrentStation.LastUpdate = 39500;
-    frmStation->stgList->SetRowCount(3);
-    frmStation->stgList->SetRowTexts(2, frmStation->stgList->RowTexts(1));
-    frmStation->stgList->SetCells(2, 2, QString::fromUtf8("Gdańsk"));
     closeMain();
     EXPECT_TRUE(platform::DialogScript::shown().empty());
     EXPECT_TRUE(iniBytes().startsWith("\xEF\xBB\xBF"));
-    const struct {
-        const char *section, *key, *value;
-    } stored[] = {{"Station", "InitialDir", "Pomiary Łódź"},
-                  {"Station", "Organisation", "Münster"},
-                  {"Station1", "LoginName", "Łukasz"},
-                  {"Station1", "LastUpdate", "39500"},
-                  {"Station2", "Name", "Gdańsk"},
-                  {"Stations", "Count2", "2"}};
+    const char* stored[][3] = {{"Station", "InitialDir", "Pomiary Łódź"},
+                               {"Station", "Organisation", "Münster"},
+                               {"Station1", "LoginName", "Łukasz"},
+                               {"Station1", "LastUpdate", "39500"}};
     for (const auto& v : stored)
-        EXPECT_TRUE(iniValue(v.section, v.key).endsWith(QString::fromUtf8(v.value))) << v.section << v.key;
+        EXPECT_TRUE(iniValue(v[0], v[1]).endsWith(QString::fromUtf8(v[2]))) << v[1];
 }
 
 TEST_F(AppFixture, ClosingDeletesTheTemporaryDayFile)

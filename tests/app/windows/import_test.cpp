@@ -147,8 +147,7 @@ TEST_F(ImportWindow, AFullDiskIsNamedForEveryFileItRefused)
         int copied = 0;
         for (int i = 0; i < 8; ++i)
             copied += !w->lbxFiles->item(i)->text().endsWith(refused);
-        EXPECT_GE(copied, 1);
-        EXPECT_LT(copied, 8);
+        EXPECT_TRUE(copied > 0 && copied < 8) << copied;
         EXPECT_EQ(w->lbxFiles->item(8)->text(), "/x.dbb -| ");
         EXPECT_EQ(
             w->lblStat2->text(),
@@ -184,9 +183,8 @@ TEST_F(ImportWindow, ALongImportIsLeftByExitOrEscape)
         const QRegularExpressionMatch m =
             QRegularExpression("^(\\d+) of 3000 Files copied\\. Import stopped\\.$").match(w->lblStat2->text());
         ASSERT_TRUE(m.hasMatch()) << w->lblStat2->text().toStdString();
-        const QStringList copied = ScanDbbFiles(CurrentStation.InitialDir);
-        EXPECT_EQ(copied.size(), m.captured(1).toInt());
-        EXPECT_GT(copied.size(), 0);
+        EXPECT_EQ(ScanDbbFiles(CurrentStation.InitialDir).size(), m.captured(1).toInt());
+        EXPECT_GT(m.captured(1).toInt(), 0);
         EXPECT_EQ(QDir(CurrentStation.InitialDir).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }
