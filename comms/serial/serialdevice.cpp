@@ -59,6 +59,14 @@ int xioctl(int fd, unsigned long req, void* arg)
     return r;
 }
 
+// Another program opened the tty with TIOCEXCL. Root's open passes that lock, so it is
+// asked for: the program keeps off a port that another has claimed, whoever runs it.
+bool HeldExclusively(int fd)
+{
+    int exclusive = 0;
+    return xioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 // Pseudo-terminals and some adapters know no modem lines: that is not a failure.
 bool unsupported(int err)
 {
@@ -135,13 +143,14 @@ int SerialDevice::Open(const std::string& name)
         return held;
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        const int err = errno;
         lock_.Release();
-        return MapSerialErrno(errno);
+        return err == EBUSY ? ecHardware : MapSerialErrno(err);  // another's exclusive open
     }
     auto fail = [this, fd](int err) {
         ::close(fd);
         lock_.Release();
-        return MapSerialErrno(err);
+        return err == EBUSY ? ecHardware : MapSerialErrno(err);
     };
     // flock binds every user, root included; TIOCEXCL keeps out other users' plain opens.
     if (::flock(fd, LOCK_EX | LOCK_NB) < 0)
@@ -151,6 +160,8 @@ int SerialDevice::Open(const std::string& name)
         return fail(errno);
     if (serial_struct info{}; xioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN)
         return fail(ENODEV);
+    if (HeldExclusively(fd))
+        return fail(EBUSY);
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cc[VMIN] = 0;
@@ -193,10 +204,10 @@ int SerialDevice::Probe(const std::string& name)
         err = errno;
     else if (xioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN)
         err = ENODEV;  // a ttyS node without a UART behind it
+    else if (HeldExclusively(fd) || HeldByLockFile(path))
+        err = EBUSY;
     else if (::flock(fd, LOCK_EX | LOCK_NB) < 0)
         err = errno == EWOULDBLOCK ? EBUSY : errno;
-    else if (!PortHolder(path).empty())
-        err = EBUSY;  // another program's lock file, or its descriptor
     ::close(fd);
     return MapSerialErrno(err);
 }

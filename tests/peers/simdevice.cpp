@@ -47,19 +47,18 @@ SimDevice::SimDevice()
     char name[256] = {};
     if (openpty(&m, &s, name, nullptr, nullptr) != 0)
         return;
-    // A cooked pty echoes what the program sends: raw at once, on both ends.
+    // A cooked pty echoes what the program sends: raw at once, on both ends. The settings
+    // stay with the pair; the far end is the program's alone, as a device's cable is.
     makeRaw(s);
     makeRaw(m);
+    close(s);
     fcntl(m, F_SETFD, FD_CLOEXEC);
-    fcntl(s, F_SETFD, FD_CLOEXEC);
     fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         close(m);
-        close(s);
         return;
     }
     master_ = m;
-    slave_ = s;
     path_ = name;
     loadDefaultKeys();
 }
@@ -69,8 +68,6 @@ SimDevice::~SimDevice()
     stop();
     if (master_ >= 0)
         close(master_);
-    if (slave_ >= 0)
-        close(slave_);
     for (int fd : wake_)
         if (fd >= 0)
             close(fd);
@@ -224,15 +221,13 @@ void SimDevice::run()
             continue;
         if (fds[1].revents)
             continue;  // stop requested: checked at the top
-        if (fds[0].revents & POLLIN) {
-            unsigned char buf[512];
-            ssize_t got = read(master_, buf, sizeof buf);
-            for (ssize_t i = 0; i < got; ++i)
-                handleByte(buf[i]);
-        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
-            // No slave open (we keep one, so this is rare): do not spin.
+        unsigned char buf[512];
+        const ssize_t got = (fds[0].revents & POLLIN) ? read(master_, buf, sizeof buf) : -1;
+        for (ssize_t i = 0; i < got; ++i)
+            handleByte(buf[i]);
+        // Nobody has the far end open (EIO, a hang-up): look again soon, never spin.
+        if (got <= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLIN)))
             poll(nullptr, 0, 20);
-        }
     }
 }
 
