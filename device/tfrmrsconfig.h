@@ -212,8 +212,8 @@ public:
 
     // Read or write the whole key table. ReadAllSettings is false when the read stopped
     // early (a time-out, or a zone offset that is no number). WriteAllSettings writes the keys
-    // read from this device and those the operator changed; false when it stopped early (the
-    // keys written and not written have been told).
+    // the operator changed; false when it stopped early (the keys the device holds and those
+    // it does not have been told).
     bool ReadAllSettings();
     bool WriteAllSettings();
     const rsconfig::KeyReadState& ReadState() const { return m_keys; }

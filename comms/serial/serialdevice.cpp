@@ -8,9 +8,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +59,22 @@ int xioctl(int fd, unsigned long req, void* arg)
         r = ::ioctl(fd, req, arg);
     } while (r < 0 && errno == EINTR);
     return r;
+}
+
+// The devices this program has open: its second open of one is "already open", not "in use".
+std::mutex ownDevicesLock;
+std::multiset<dev_t> ownDevices;  // ownDevicesLock
+
+dev_t deviceOf(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_rdev : dev_t(0);
+}
+
+bool openHere(int fd)
+{
+    std::lock_guard<std::mutex> lock(ownDevicesLock);
+    return ownDevices.count(deviceOf(fd)) != 0;
 }
 
 // Another program opened the tty with TIOCEXCL. Root's open passes that lock, so it is
@@ -154,7 +172,7 @@ int SerialDevice::Open(const std::string& name)
     };
     // flock binds every user, root included; TIOCEXCL keeps out other users' plain opens.
     if (::flock(fd, LOCK_EX | LOCK_NB) < 0)
-        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+        return fail(errno != EWOULDBLOCK ? errno : openHere(fd) ? EWOULDBLOCK : EBUSY);
     termios tio{};
     if (::tcgetattr(fd, &tio) < 0)
         return fail(errno);
@@ -175,6 +193,11 @@ int SerialDevice::Open(const std::string& name)
 
     fd_ = fd;
     wakeFd_ = wake;
+    device_ = deviceOf(fd);
+    {
+        std::lock_guard<std::mutex> lock(ownDevicesLock);
+        ownDevices.insert(device_);
+    }
     hungUp_ = false;
     int lines = 0;
     modemIoctls_ = xioctl(fd_, TIOCMGET, &lines) == 0;
@@ -217,6 +240,11 @@ int SerialDevice::Close()
     if (fd_ < 0)
         return 0;
     xioctl(fd_, TIOCNXCL, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(ownDevicesLock);
+        if (const auto own = ownDevices.find(device_); own != ownDevices.end())
+            ownDevices.erase(own);
+    }
     int r = ::close(fd_);
     fd_ = -1;
     lock_.Release();

@@ -1,4 +1,3 @@
-#include "comms/core/errorcodes.h"
 #include "comms/serial/linuxtermios.h"
 #include "comms/serial/serialdevice.h"
 #include "common/procstats.h"
@@ -70,7 +69,7 @@ TEST(SerialDevice, OpenFailuresGiveMappedCodes)
     ASSERT_TRUE(pty.ok());
     SerialDevice first, second;
     ASSERT_EQ(first.Open(pty.slavePath()), 0);
-    EXPECT_EQ(second.Open(pty.slavePath()), ecHardware);  // its flock
+    EXPECT_EQ(second.Open(pty.slavePath()), -5);
     first.Close();
     EXPECT_EQ(second.Open(pty.slavePath()), 0);
 }
