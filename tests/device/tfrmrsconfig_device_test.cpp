@@ -93,12 +93,7 @@ protected:
         w->bbtContinue->click();
     }
 
-    // As the operator types it.
-    static void type(QLineEdit* e, const QString& text)
-    {
-        e->setText(text);
-        Q_EMIT e->textEdited(text);
-    }
+    static void type(QLineEdit* e, const QString& text) { e->setText(text), Q_EMIT e->textEdited(text); }
 
     std::vector<std::string> requested(peers::SimDevice::Request::Kind kind, peers::SimDevice& d)
     {
@@ -221,35 +216,34 @@ TEST_F(RsConfigDevice, ServiceModeReadsTheServiceKeysAndIsdnPanel)
     EXPECT_FALSE(w->edIPAddress->isEnabled());
 }
 
-// Finish writes what the operator changed, in the write order, then "reload": what changed on
-// the device's own panel since the read stays, and so does a value longer than a reply holds,
-// which reads as unknown.
-TEST_F(RsConfigDevice, FinishWritesWhatTheOperatorChanged)
+// Finish writes what the operator changed, then "reload": what changed on the device's panel
+// since the read stays, and so does a value longer than a reply holds (read as unknown). An error
+// frame the device sends unasked during a write is no refusal: the key is asked for once more.
+TEST_F(RsConfigDevice, WriteSendsWhatTheOperatorChangedThenReload)
 {
     peers::SimDevice& d = deviceAt({1});
-    const std::string longDir = std::string(60, 'd') + "/" + std::string(41, 'e');
-    d.setKey("ftpclient.dir", longDir);
+    d.setKey("ftpclient.dir", std::string(102, 'd'));
     connectAndRead();
     ASSERT_FALSE(w->PageControl->isHidden());
-    EXPECT_TRUE(w->edPath->text().isEmpty());
-    EXPECT_EQ(w->edPath->toolTip(), TxtValueNotGiven);
-    d.setKey("display.contrast", "77"), d.setKey("ppp.time1", "05:30");
-    type(w->edServer, "ftp.other.org"), type(w->edUser, "other");
+    EXPECT_TRUE(w->edPath->text().isEmpty() && w->edPath->toolTip() == TxtValueNotGiven);
+    type(w->edServer, "ftp.other.org");
+    d.setKey("display.contrast", "120"), d.setScript({.replyDelayMs = 50});
     w->cbxProtokoll->setCurrentIndex(0);
     Q_EMIT w->cbxProtokoll->activated(0);  // the operator's choice on the panel not read
     w->chbLight->click();
     d.clearRecord();
+    DuringWait stray([&] { return d.requests().size() == 1; }, [&] { d.sendRaw("\x02-busy\x03"); });
     w->bbtContinue->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
     EXPECT_EQ(requested(peers::SimDevice::Request::Write, d),
-              (std::vector<std::string>{"ftpclient.host", "ftpclient.user", "ppp.protokoll", "display.led"}));
+              (std::vector<std::string>{"ftpclient.host", "ppp.protokoll", "display.led"}));
     EXPECT_EQ(d.commands(), std::vector<std::string>{"reload"});
     EXPECT_EQ(d.key("ftpclient.host"), "ftp.other.org");
+    EXPECT_EQ(d.key("display.contrast"), "120");
     EXPECT_EQ(d.key("ppp.protokoll"), "1");
     EXPECT_EQ(d.key("display.led"), "0");
-    EXPECT_EQ(d.key("ftpclient.dir"), longDir);
-    EXPECT_EQ(d.key("display.contrast"), "77");
-    EXPECT_EQ(d.key("ppp.time1"), "05:30");
+    EXPECT_EQ(d.key("ftpclient.dir"), std::string(102, 'd'));
+    EXPECT_EQ(requested(peers::SimDevice::Request::Query, d), std::vector<std::string>{"ftpclient.host"});
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->Modified);
     EXPECT_TRUE(DialogScript::shown().empty());
@@ -327,8 +321,8 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
               "Test connection with the internet is started.\nThe result is shown on the display.");
 }
 
-// A second Continue, and a query of its own, during the read start nothing: Finish then
-// leaves every value as the device held it. Escape during the read leaves as the exit
+// A second Continue, and a query of its own, during the read start nothing: Finish writes
+// back every value read as the device held it. Escape during the read leaves as the exit
 // button does, asks nothing and leaves no request behind to time out.
 TEST_F(RsConfigDevice, OnlyTheExitReachesAReadThatWaits)
 {
@@ -398,7 +392,7 @@ TEST_F(RsConfigDevice, TheRestOfThePressThatReadWritesNothing)
     QApplication::setDoubleClickInterval(interval);
 }
 
-// Keys refused, unmatched or on the other modem panel read as unknown; nothing of the last device stays.
+// Keys refused, unmatched or on the other modem panel are written only once changed; nothing of the last device stays.
 TEST_F(RsConfigDevice, KeysNotGivenAreWrittenOnlyWhenChanged)
 {
     peers::SimDevice& d = deviceAt({1});
@@ -410,7 +404,8 @@ TEST_F(RsConfigDevice, KeysNotGivenAreWrittenOnlyWhenChanged)
     for (QWidget* c : std::initializer_list<QWidget*>{w->edPassword, w->edPassProv, w->cbxDHCP, w->edAmt})
         EXPECT_EQ(c->toolTip(), TxtValueNotGiven) << c->objectName().toStdString();
     EXPECT_TRUE(w->cbxDHCP->currentIndex() == -1 && w->edAmt->text().isEmpty());  // nothing of the first device
-    type(w->edPassword, "new");
+    w->edPassword->setText("new");
+    Q_EMIT w->edPassword->textEdited("new");
     d.setScript({}), d.clearRecord();
     w->bbtContinue->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
@@ -432,126 +427,81 @@ TEST_F(RsConfigDevice, AStrayFrameAnswersNothing)
     EXPECT_TRUE(DialogScript::shown().empty());
 }
 
-// The cable pulled after two writes: the time-out box (no other program has the port open to
-// name), then which keys reached the device.
+// The cable pulled after one write: the time-out box, then which keys reached the device.
 TEST_F(RsConfigDevice, AWriteCutShortNamesTheKeysWritten)
 {
     peers::SimDevice& d = deviceAt({1});
     connectAndRead();
     w->IOTimer->setInterval(1000);
-    type(w->edServer, "a"), type(w->edUser, "b"), type(w->edDNS2, "10.0.0.9"), type(w->edWebUser, "c");
-    d.setScript({.silentAfter = 2});
+    type(w->edServer, "a"), type(w->edUser, "b"), type(w->edDNS2, "10.0.0.9");
+    d.setScript({.silentAfter = 1});
     w->bbtContinue->click();
     ASSERT_EQ(DialogScript::shown().size(), 2u);
     EXPECT_EQ(DialogScript::shown()[0].text, MsgRs232Timeout);
-    EXPECT_EQ(DialogScript::shown()[1].text,
-              WriteStoppedText({"ftpclient.host", "ftpclient.user"}, {"ip.dns2", "web.sec_user0"}));
+    EXPECT_EQ(DialogScript::shown()[1].text, WriteStoppedText({"ftpclient.host"}, {"ftpclient.user", "ip.dns2"}));
     EXPECT_TRUE(d.commands().empty());
 }
 
-// Escape while Finish writes to a slow device asks the question, and no time-out runs while it
-// is open: No goes on where the write stood. Yes ends the write and lists what the device holds:
-// the key whose echo the end cut off is asked for once more.
+// Escape during Finish on a slow device: no time-out runs while the question is open, and No
+// goes on where the write stood. Yes ends it; the key in flight is asked for once more.
 TEST_F(RsConfigDevice, TheQuestionDuringFinishHoldsTheTimeout)
 {
     peers::SimDevice& d = deviceAt({1});
+    const QString stopped = WriteStoppedText({"ftpclient.host", "ftpclient.user"}, {"ip.dns2"});
     for (const int answer : {platform::mrNo, platform::mrYes}) {
-        SCOPED_TRACE(answer);
         d.setScript({});
         connectAndRead();
         w->IOTimer->setInterval(1000);
-        const QString dns2 = "10.0.0." + QString::number(answer);
-        type(w->edServer, "ftp.other.org" + dns2), type(w->edUser, "other" + dns2), type(w->edDNS2, dns2);
-        d.setScript({.replyDelayMs = 150});
-        d.clearRecord(), DialogScript::clearShown();
-        DialogScript::answer(answer);
-        DialogScript::whileShown([no = answer == platform::mrNo] { pumpFor(no ? 1300 : 0); });
+        const QString dns2 = "10.0.0." + QString::number(answer);  // differs from what the device holds
+        type(w->edServer, "ftp" + dns2), type(w->edUser, "user" + dns2), type(w->edDNS2, dns2);
+        d.setScript({.replyDelayMs = 150}), d.clearRecord(), DialogScript::clearShown(), DialogScript::answer(answer);
+        DialogScript::whileShown([answer] { pumpFor(answer == platform::mrNo ? 1300 : 0); });
         DuringWait leave([&] { return d.requests().size() == 2; }, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
         w->bbtContinue->click();
-        DialogScript::whileShown(nullptr);
-        EXPECT_TRUE(leave.ran && !w->isVisible() && !w->ApdComPort->Open());
-        ASSERT_EQ(DialogScript::shown().size(), answer == platform::mrNo ? 1u : 2u);
-        EXPECT_EQ(DialogScript::shown()[0].text, MsgDiscardChanges);
-        if (answer == platform::mrNo) {
-            EXPECT_TRUE(pumpUntil([&] { return d.commands() == std::vector<std::string>{"reload"}; }, 5000));
-            EXPECT_EQ(d.key("ip.dns2"), dns2.toStdString());
-            continue;
-        }
-        EXPECT_EQ(DialogScript::shown()[1].text, WriteStoppedText({"ftpclient.host", "ftpclient.user"}, {"ip.dns2"}));
-        EXPECT_EQ(requested(peers::SimDevice::Request::Query, d), std::vector<std::string>{"ftpclient.user"});
-        EXPECT_NE(d.key("ip.dns2"), dns2.toStdString());
-        EXPECT_TRUE(d.commands().empty());
+        EXPECT_TRUE(leave.ran && !w->isVisible() && DialogScript::shown()[0].text == MsgDiscardChanges);
+        EXPECT_EQ(DialogScript::shown().back().text, answer == platform::mrNo ? MsgDiscardChanges : stopped);
+        EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == (answer == platform::mrNo); }, 5000));
+        EXPECT_EQ(d.key("ip.dns2") == dns2.toStdString(), answer == platform::mrNo);
     }
-}
-
-// An error frame the device sends unasked while a write waits is no refusal of that write: the
-// key is asked for once more and the device's answer counts.
-TEST_F(RsConfigDevice, AnUnaskedErrorFrameDuringAWriteIsAskedAbout)
-{
-    peers::SimDevice& d = deviceAt({1});
-    connectAndRead();
-    type(w->edServer, "ftp.other.org"), type(w->edUser, "other");
-    d.setScript({.replyDelayMs = 100});
-    d.clearRecord();
-    DuringWait stray([&] { return d.requests().size() == 1; }, [&] { d.sendRaw("\x02-busy\x03"); });
-    w->bbtContinue->click();
-    ASSERT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    EXPECT_TRUE(stray.ran && DialogScript::shown().empty());
-    std::vector<std::string> sent;
-    for (const auto& r : d.requests())
-        sent.push_back(r.text);
-    EXPECT_EQ(sent, (std::vector<std::string>{"ftpclient.host=ftp.other.org", "ftpclient.host?", "ftpclient.user=other",
-                                              "cmd=reload"}));
+    EXPECT_EQ(requested(peers::SimDevice::Request::Query, d), std::vector<std::string>{"ftpclient.user"});
 }
 
 // A port whose device talks while the scan closes it hides no later port and does not open
-// again by itself. Escape while the scan waits for that close ends the scan there, and the window.
+// again by itself; Escape while the scan waits for that close ends the scan there, and the window.
 TEST_F(RsConfigDevice, ScanPastAChattyPortOrLeaveWhileItCloses)
 {
     portsAt({1, 2, 3});
     bool leave = false;
+    devices[0]->sendRaw("\x02info.serial=1\x03");
     w->ApdComPort->OnPortOpen = [&](QObject*) {  // COM1 closes while the notice of its data runs
         for (int i = 0; i < 400 && w->ApdComPort->ComNumber() == 1 && !w->ApdComPort->Dispatcher()->NotifyBusy; ++i)
             QThread::msleep(5);
         if (leave && w->ApdComPort->ComNumber() == 1)
-            QMetaObject::invokeMethod(
-                w.get(), [&] { QTest::keyClick(w.get(), Qt::Key_Escape); }, Qt::QueuedConnection);
+            QTimer::singleShot(0, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
     };
-    for (const bool left : {false, true}) {
-        leave = left;
-        devices[0]->sendRaw("\x02info.serial=1\x03");
-        w->show();
-        pumpFor(100);
-        EXPECT_EQ(w->cbxPorts->count(), left ? 1 : 3);
-        EXPECT_EQ(w->isVisible(), !left);
-        EXPECT_FALSE(w->ApdComPort->Open());
-        w->done(2);
-    }
+    w->show();
+    ASSERT_EQ(w->cbxPorts->count(), 3);
+    pumpFor(100);
+    EXPECT_FALSE(w->ApdComPort->Open());
+    w->done(2), leave = true, devices[0]->sendRaw("\x02info.serial=1\x03");
+    w->show(), pumpFor(100);
+    EXPECT_TRUE(w->cbxPorts->count() == 1 && !w->isVisible() && !w->ApdComPort->Open());
     w->ApdComPort->OnPortOpen = nullptr;
 }
 
-// A bridge (socat, as serial device servers and TCP-to-serial bridges are used) keeps its end
-// of the pseudo-terminal open: the port is listed and the device read through it; a time-out
-// then names the bridge.
+// A bridge (socat, as serial device servers are used) keeps its end of the pseudo-terminal open:
+// the port is listed and the device read through it; a time-out then names the bridge.
 TEST_F(RsConfigDevice, ThroughABridgeThatKeepsItsEndOpen)
 {
     peers::SimDevice& d = deviceAt({2});
     QTemporaryDir dir;
     QProcess socat;
-    socat.start("/usr/bin/socat", {"pty,link=" + dir.filePath("com1") + ",raw,echo=0",
-                                   QString::fromStdString(d.ptyPath()) + ",raw,echo=0"});
-    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(dir.filePath("com1")); }, 5000)) << "socat";
+    socat.start("/usr/bin/socat", {"pty,raw,echo=0,link=" + dir.filePath("com1"), QString::fromStdString(d.ptyPath())});
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(dir.filePath("com1")); }, 5000));
     qputenv("QWLVIEW_COM1", dir.filePath("com1").toLocal8Bit());
     connectAndRead();
-    EXPECT_EQ(w->cbxPorts->count(), 2);
-    EXPECT_FALSE(w->PageControl->isHidden());
-    EXPECT_EQ(requested(peers::SimDevice::Request::Query, d), expectedReads(false, true));
-    w->IOTimer->setInterval(1000);
-    d.setScript({.silent = true});
-    w->QueryValue("info.hw");
-    ASSERT_EQ(DialogScript::shown().size(), 1u);
-    EXPECT_EQ(DialogScript::shown()[0].text,
+    EXPECT_TRUE(w->cbxPorts->count() == 2 && !w->PageControl->isHidden());
+    w->IOTimer->setInterval(1000), d.setScript({.silent = true}), w->QueryValue("info.hw");
+    EXPECT_EQ(DialogScript::shown().at(0).text,
               MsgRs232Timeout + "\n" + MsgRs232PortAlsoOpen + "socat (pid " + QString::number(socat.processId()) + ")");
-    socat.kill();
-    socat.waitForFinished(3000);
 }

@@ -9,29 +9,19 @@
 
 namespace peers {
 
-// Another program holding a device open (/bin/sleep, the device its input) from construction on;
-// with Flock it holds a flock on the device instead (flock(1) taking it, then running sleep).
+// Another program holding a device open (/bin/sleep, the device its input) from construction on.
 class PortHolderProcess {
 public:
-    enum Hold { Open, Flock };
-    explicit PortHolderProcess(const std::string& path, Hold hold = Open)
+    explicit PortHolderProcess(const std::string& path)
     {
         posix_spawn_file_actions_t open;
         posix_spawn_file_actions_init(&open);
-        if (hold == Open)
-            posix_spawn_file_actions_addopen(&open, 0, path.c_str(), O_RDWR | O_NOCTTY, 0);
-        std::string device = path;
-        char flock[] = "flock", noFork[] = "--no-fork", sleep[] = "/bin/sleep", arg0[] = "sleep", arg1[] = "30";
-        char* openArgv[] = {arg0, arg1, nullptr};
-        char* flockArgv[] = {flock, noFork, device.data(), sleep, arg1, nullptr};
-        char* envp[] = {nullptr};
-        if (posix_spawn(&m_pid, hold == Open ? "/bin/sleep" : "/usr/bin/flock", &open, nullptr,
-                        hold == Open ? openArgv : flockArgv, envp)
-            != 0)
+        posix_spawn_file_actions_addopen(&open, 0, path.c_str(), O_RDWR | O_NOCTTY, 0);
+        char arg0[] = "sleep", arg1[] = "30", *argv[] = {arg0, arg1, nullptr}, *envp[] = {nullptr};
+        if (posix_spawn(&m_pid, "/bin/sleep", &open, nullptr, argv, envp) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&open);
-        // Until the child has run exec it carries our name; tests look for "sleep", which
-        // flock runs once it holds the lock.
+        // Until the child has run exec it carries our name; tests look for "sleep".
         std::string comm;
         for (int i = 0; m_pid > 0 && comm != "sleep" && i < 400; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -47,11 +47,10 @@ SimDevice::SimDevice()
     char name[256] = {};
     if (openpty(&m, &s, name, nullptr, nullptr) != 0)
         return;
-    // A cooked pty echoes what the program sends: raw at once, on both ends. The settings
-    // stay with the pair; the far end is the program's alone, as a device's cable is.
+    // A cooked pty echoes what the program sends: raw at once, on both ends.
     makeRaw(s);
     makeRaw(m);
-    close(s);
+    close(s);  // the far end is the program's alone, as a device holds only its end of a cable
     fcntl(m, F_SETFD, FD_CLOEXEC);
     fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -221,13 +220,16 @@ void SimDevice::run()
             continue;
         if (fds[1].revents)
             continue;  // stop requested: checked at the top
-        unsigned char buf[512];
-        const ssize_t got = (fds[0].revents & POLLIN) ? read(master_, buf, sizeof buf) : -1;
-        for (ssize_t i = 0; i < got; ++i)
-            handleByte(buf[i]);
-        // Nobody has the far end open (EIO, a hang-up): look again soon, never spin.
-        if (got <= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLIN)))
+        if (fds[0].revents & POLLIN) {
+            unsigned char buf[512];
+            ssize_t got = read(master_, buf, sizeof buf);
+            for (ssize_t i = 0; i < got; ++i)
+                handleByte(buf[i]);
+            if (got < 0)
+                poll(nullptr, 0, 20);  // nobody has the far end open (EIO): do not spin
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             poll(nullptr, 0, 20);
+        }
     }
 }
 

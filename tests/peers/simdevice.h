@@ -16,9 +16,8 @@ namespace peers {
 //   ESC key ? CR        with STX key=value ETX (from its key store),
 //   ESC key=value CR    by storing the value and echoing STX key=value ETX,
 //   ESC cmd=text CR     by recording the command (no answer).
-// The device keeps only the master end open, as a device holds only its own end of a cable:
-// the program opens and closes the far end as it likes. Thread rules: every member may be
-// called from any thread.
+// The device holds only the master end open, as a device its end of a cable: the program opens,
+// closes and reopens the port. Thread rules: every member may be called from any thread.
 class SimDevice {
 public:
     // How the device misbehaves; applies to every answer until changed.
