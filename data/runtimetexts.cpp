@@ -91,6 +91,7 @@ QString MsgLogTailShown;
 QString MsgCutFileLeft;
 QString TxtValueNotGiven;
 QString MsgRs232WriteStopped;
+QString MsgRs232PortAlsoOpen;
 
 QString WeekdayNames[8];
 QString MonthNames[13];
@@ -218,6 +219,7 @@ const TextPair FaultTexts[] = {
     {&TxtErrIo, "Ein-/Ausgabefehler", "input/output error"},
     {&MsgRs232WriteStopped, "Schreiben abgebrochen.\nGeschrieben: %1\nNicht geschrieben: %2",
      "Writing stopped.\nWritten: %1\nNot written: %2"},
+    {&MsgRs232PortAlsoOpen, "Der Port ist auch geöffnet in: ", "The port is also open in: "},
 };
 
 const char* const WeekdaysDe[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};

@@ -97,6 +97,8 @@ extern QString MsgCutFileLeft;      // + the device path of the file
 // The RS-232 set-up: a value the device did not give, and a write that stopped early.
 extern QString TxtValueNotGiven;
 extern QString MsgRs232WriteStopped;  // %1: the keys written, %2: those not written
+// Behind the time-out of a request: + the other program that has the port open.
+extern QString MsgRs232PortAlsoOpen;
 
 // Index 1..7, 1 = Sunday (index 0 unused).
 extern QString WeekdayNames[8];

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 #include "platform/gui/eventwait.h"
 
@@ -12,6 +13,7 @@ namespace {
 bool g_scripted = false;
 std::deque<int> g_answers;
 std::vector<ShownDialog> g_shown;
+std::function<void()> g_meanwhile;
 
 int defaultAnswer(unsigned buttons)
 {
@@ -62,15 +64,25 @@ void DialogScript::end()
 {
     g_scripted = false;
     g_answers.clear();
+    g_meanwhile = nullptr;
 }
 
 bool DialogScript::active() { return g_scripted; }
 void DialogScript::answer(int modalResult) { g_answers.push_back(modalResult); }
+void DialogScript::whileShown(std::function<void()> meanwhile)
+{
+    g_meanwhile = std::move(meanwhile);
+}
 const std::vector<ShownDialog>& DialogScript::shown() { return g_shown; }
 void DialogScript::clearShown() { g_shown.clear(); }
 
 int DialogScript::take(const ShownDialog& d)
 {
+    static bool inMeanwhile = false;  // a box opened meanwhile is answered at once
+    if (g_meanwhile && !std::exchange(inMeanwhile, true)) {
+        g_meanwhile();
+        inMeanwhile = false;
+    }
     ShownDialog rec = d;
     if (!g_answers.empty()) {
         rec.result = g_answers.front();
