@@ -68,8 +68,8 @@ TDateTime DeviceFileTime(const QString& root, const QString& name)
     return HexNameToDateTime(name);
 }
 
-bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
-                     const FtpLister& listDir, const std::function<bool()>& aborted)
+bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end, const FtpLister& listDir,
+                     const std::function<bool()>& aborted, int* afterEnd)
 {
     const TDateTime s = start - HourReach;
     const UtcMonth first = UtcMonthOfLocal(s), last = UtcMonthOfLocal(end);
@@ -77,6 +77,10 @@ bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TD
     const auto inWindow = [&](const QString& name) {
         const TDateTime t = DeviceFileTime(root, name);
         return t != 0.0 && from <= Msecs(t) && Msecs(t) <= to;
+    };
+    const auto pastEnd = [&](const QString& name) {
+        const TDateTime t = DeviceFileTime(root, name);
+        return t != 0.0 && Msecs(t) > to;
     };
     const QChar sep = u'\\';
     // The device compares names without letter case: a name listed twice is one file or
@@ -91,6 +95,13 @@ bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TD
         if (firstTime(path))
             list.append(path);
     };
+    // Files past the end are only counted: a device clock ahead of time puts them there.
+    const auto takeOrCount = [&](const QString& name, const QString& path) {
+        if (inWindow(name))
+            take(path);
+        else if (afterEnd && pastEnd(name) && firstTime(path))
+            ++*afterEnd;
+    };
 
     QStringList years;
     listDir(years, root + QStringLiteral("\\*.*"));
@@ -104,12 +115,11 @@ bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TD
             continue;
         const QString path = root + sep + n;
         if (n.contains(u'.')) {
-            if (inWindow(n))
-                take(path);
+            takeOrCount(n, path);
             continue;
         }
         const int year = StrToIntDef(n, -1);
-        if (year < first.year || year > last.year || !firstTime(path))
+        if (year < first.year || (year > last.year && !afterEnd) || !firstTime(path))
             continue;
         const qsizetype newFrom = months.size();
         listDir(months, path + QStringLiteral("\\*.*"));
@@ -117,14 +127,15 @@ bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TD
             const QString m = months[i];
             const int month = StrToIntDef(m, -1);
             // What is no month (a "total" line, a stray file) is not asked for.
+            const bool pastLast = year > last.year || (year == last.year && month > last.month);
             if (!IsSafeFileName(m) || month < 1 || month > 12 || (year == first.year && month < first.month)
-                || (year == last.year && month > last.month) || !firstTime(path + sep + m))
+                || (pastLast && !afterEnd) || !firstTime(path + sep + m))
                 continue;
             QStringList names;
             listDir(names, path + sep + m + QStringLiteral("\\*.*"));
             for (const QString& name : names)
-                if (IsSafeFileName(name) && inWindow(name))
-                    take(path + sep + m + sep + name);
+                if (IsSafeFileName(name))
+                    takeOrCount(name, path + sep + m + sep + name);
         }
     }
     return !list.isEmpty() || stopped();

@@ -116,8 +116,10 @@ public:
     QString CutFileLeft() const { return m_cutLeft; }
     // Stops what runs; an upload's cut file is deleted before this returns.
     bool FtpAbort();
-    // The device files of root ("DBB" or "WWW") whose time lies in [start - 59 min, end].
-    bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end);
+    // The device files of root ("DBB" or "WWW") whose time lies in [start - 59 min, end];
+    // with afterEnd, those after end are counted there.
+    bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
+                         int* afterEnd = nullptr);
 
     void FtpSetTimeouts(int seconds);
     void FtpStartWait();

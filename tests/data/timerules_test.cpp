@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/timerules.h"
+#include "common/pcclock.h"
 #include "peers/dbbwriter.h"
 
 namespace {
@@ -270,12 +271,56 @@ TEST(TimeRules, TimeZoneSuffixes)
         EXPECT_EQ(TimeZoneSuffix({row.bias, false}).toStdString(), row.text) << row.bias;
 }
 
-TEST(TimeRules, DateTimeToUnixUsesThePcZoneAndSeconds)
+// The PC's wall clock by its zone's rules in January, July and both switch nights (Kolkata on
+// the European ones, New York also between the US and the European switch); a time that comes
+// twice is the one the clock (ten minutes on) is in, a skipped one counts before the switch.
+TEST(TimeRules, DateTimeToUnixFollowsThePcZoneRules)
 {
-    const TDateTime d = EncodeDate(2007, 7, 1) + 0.9, t = 40000.0 + EncodeTime(12, 30, 15, 0);
-    EXPECT_EQ(DateTimeToUnix(d, t, -3600, 1), Utc(2007, 7, 1, 10, 30, 15));
-    EXPECT_EQ(DateTimeToUnix(d, t, -3600, 0), Utc(2007, 7, 1, 11, 30, 15));
-    EXPECT_EQ(DateTimeToUnix(d, t, 0, 0), Utc(2007, 7, 1, 12, 30, 15));
+    const struct {
+        const char* zone;
+        int wall[5], utc[5];
+    } table[] = {
+        {"Europe/Berlin", {2024, 1, 15, 12, 0}, {2024, 1, 15, 11, 0}},
+        {"Europe/Berlin", {2024, 7, 15, 12, 0}, {2024, 7, 15, 10, 0}},
+        {"Europe/Berlin", {2024, 3, 31, 2, 30}, {2024, 3, 31, 1, 30}},
+        {"Europe/Berlin", {2024, 10, 27, 2, 30}, {2024, 10, 27, 0, 30}},
+        {"Europe/Berlin", {2024, 10, 27, 2, 30}, {2024, 10, 27, 1, 30}},
+        {"Europe/London", {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}},
+        {"Europe/London", {2024, 7, 15, 12, 0}, {2024, 7, 15, 11, 0}},
+        {"Europe/London", {2024, 3, 31, 1, 30}, {2024, 3, 31, 1, 30}},
+        {"Europe/London", {2024, 10, 27, 1, 30}, {2024, 10, 27, 0, 30}},
+        {"Europe/London", {2024, 10, 27, 1, 30}, {2024, 10, 27, 1, 30}},
+        {"Europe/Dublin", {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}},
+        {"Europe/Dublin", {2024, 7, 15, 12, 0}, {2024, 7, 15, 11, 0}},
+        {"Europe/Dublin", {2024, 3, 31, 1, 30}, {2024, 3, 31, 1, 30}},
+        {"Europe/Dublin", {2024, 10, 27, 1, 30}, {2024, 10, 27, 0, 30}},
+        {"Europe/Dublin", {2024, 10, 27, 1, 30}, {2024, 10, 27, 1, 30}},
+        {"America/New_York", {2024, 1, 15, 12, 0}, {2024, 1, 15, 17, 0}},
+        {"America/New_York", {2024, 7, 15, 12, 0}, {2024, 7, 15, 16, 0}},
+        {"America/New_York", {2024, 3, 20, 12, 0}, {2024, 3, 20, 16, 0}},
+        {"America/New_York", {2024, 3, 10, 2, 30}, {2024, 3, 10, 7, 30}},
+        {"America/New_York", {2024, 11, 3, 1, 30}, {2024, 11, 3, 5, 30}},
+        {"America/New_York", {2024, 11, 3, 1, 30}, {2024, 11, 3, 6, 30}},
+        {"Australia/Sydney", {2024, 1, 15, 12, 0}, {2024, 1, 15, 1, 0}},
+        {"Australia/Sydney", {2024, 7, 15, 12, 0}, {2024, 7, 15, 2, 0}},
+        {"Australia/Sydney", {2024, 10, 6, 2, 30}, {2024, 10, 5, 16, 30}},
+        {"Australia/Sydney", {2024, 4, 7, 2, 30}, {2024, 4, 6, 15, 30}},
+        {"Australia/Sydney", {2024, 4, 7, 2, 30}, {2024, 4, 6, 16, 30}},
+        {"Asia/Kolkata", {2024, 1, 15, 12, 0}, {2024, 1, 15, 6, 30}},
+        {"Asia/Kolkata", {2024, 7, 15, 12, 0}, {2024, 7, 15, 6, 30}},
+        {"Asia/Kolkata", {2024, 3, 31, 2, 30}, {2024, 3, 30, 21, 0}},
+        {"Asia/Kolkata", {2024, 10, 27, 2, 30}, {2024, 10, 26, 21, 0}},
+    };
+    for (const auto& r : table) {
+        const ScopedTz tz(r.zone);
+        const uint32_t utc = Utc(r.utc[0], r.utc[1], r.utc[2], r.utc[3], r.utc[4], 15);
+        const ScopedPcClock clock(utc + 600);
+        const TDateTime d = EncodeDate(r.wall[0], r.wall[1], r.wall[2]) + 0.9;
+        const TDateTime t = 40000.0 + EncodeTime(r.wall[3], r.wall[4], 15, 0);
+        EXPECT_EQ(DateTimeToUnix(d, t), utc) << r.zone << ' ' << Text(d - 0.9 + t - 40000.0);
+        // Now() is the wall clock of the same clock and rules.
+        EXPECT_EQ(DateTimeToUnix(Now(), Now()), utc + 600) << r.zone;
+    }
 }
 
 TEST(TimeRules, EncodingRoundsToTheMillisecond)

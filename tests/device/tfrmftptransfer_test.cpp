@@ -20,6 +20,7 @@
 #include "data/runtimetexts.h"
 #include "data/tdatetime.h"
 #include "comms/core/adexcept.h"
+#include "common/pcclock.h"
 #include "common/pump.h"
 #include "common/userinput.h"
 #include "device/programstate.h"
@@ -184,6 +185,48 @@ TEST_F(FtpDownload, DownloadsEveryHourOfTheRangeIntoTheTree)
         EXPECT_EQ(DialogScript::shown().size(), 1u) << shownTexts().join(u'|').toStdString();  // the new folder
         w().bbtExit->click();
         EXPECT_EQ(w().result(), 1);
+    }
+}
+
+// The range ends on the station's day by the PC's clock, whatever the PC's zone: for a station
+// east and west of it, with the clock right and a day ahead. LastUpdate stops at the day of the
+// newest hour offered; the files that a device clock put after the range are counted.
+TEST_F(FtpDownload, TheRangeEndsOnTheStationsDayAndLastUpdateAtTheNewestHour)
+{
+    const int64_t now = UtcSeconds(2007, 11, 20, 22, 10);
+    for (int64_t u = UtcSeconds(2007, 11, 19, 20); u <= now; u += 3600)
+        deviceHour(u);
+    deviceHour(UtcSeconds(2007, 12, 2, 5));
+    deviceHour(UtcSeconds(2008, 1, 2, 5));
+    startDevice();
+    const struct {
+        int bias, daysAhead, files;
+        TDateTime end, lastUpdate;
+    } table[] = {
+        {-3600, 0, 24, Local(2007, 11, 20, 23, 59), Local(2007, 11, 20, 23, 59)},
+        {-3600, 1, 24, Local(2007, 11, 21, 23, 59), Local(2007, 11, 20)},
+        {21600, 0, 17, Local(2007, 11, 20, 23, 59), Local(2007, 11, 20, 23, 59)},
+        {21600, 1, 17, Local(2007, 11, 21, 23, 59), Local(2007, 11, 20)},
+        {-36000, 0, 27, Local(2007, 11, 21, 23, 59), Local(2007, 11, 21, 23, 59)},
+        {-36000, 1, 27, Local(2007, 11, 22, 23, 59), Local(2007, 11, 21)},
+    };
+    for (const auto& r : table) {
+        SCOPED_TRACE(testing::Message() << r.bias << " +" << r.daysAhead);
+        CurrentStation.ZoneBias = r.bias;
+        CurrentStation.LastUpdate = Local(2007, 11, 20);
+        const ScopedPcClock clock(now + r.daysAhead * 86400);
+        w().DownloadMode = true;
+        w().show();
+        EXPECT_DOUBLE_EQ(w().EndDateTime(), r.end);
+        w().cbxCopyWww->setChecked(false);
+        w().bbtConnect->click();
+        EXPECT_EQ(w().lbxDir->count(), r.files);
+        w().bbtDownLoad->click();
+        EXPECT_EQ(w().lblLoadFile->text(), TxtTransferDone);
+        EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, r.lastUpdate);
+        EXPECT_EQ(w().lblAfterRange->text(), FmtFilesAfterRange.arg(2));
+        EXPECT_FALSE(w().lblAfterRange->isHidden());
+        w().bbtExit->click();
     }
 }
 

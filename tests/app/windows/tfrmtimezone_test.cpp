@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -97,10 +98,23 @@ TEST_F(TimeZone, ShowOkCancelAndDefault)
     MainFormHvtk = main.get();
     main->SavedTimezone = -3600;
     main->SavedDaylight = 1;
+    main->SavedSouthernSummerTime = false;
     tz->ZoneBias = 0;
     tz->Daylight = false;
     tz->bbtDefaultClick();
     EXPECT_EQ(tz->cobZones->currentIndex(), 4);
     EXPECT_TRUE(tz->cbxDaylight->isChecked());
     EXPECT_EQ(tz->ZoneBias, -3600);
+    EXPECT_TRUE(tz->lblPcSummerTime->isHidden());
+    // A PC whose summer time lies in the southern summer: standard time, and the window says why.
+    main->SavedTimezone = -36000;
+    main->SavedDaylight = 0;
+    main->SavedSouthernSummerTime = true;
+    tz->bbtDefaultClick();
+    EXPECT_EQ(tz->cobZones->currentIndex(), 10);
+    EXPECT_FALSE(tz->cbxDaylight->isChecked());
+    EXPECT_FALSE(tz->lblPcSummerTime->isHidden());
+    EXPECT_TRUE(tz->lblPcSummerTime->text().startsWith("Die Sommerzeit des PC"));
+    tz->FormShow();
+    EXPECT_TRUE(tz->lblPcSummerTime->isHidden());
 }

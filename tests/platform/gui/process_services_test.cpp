@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "common/pcclock.h"
 #include "common/pump.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/exceptionguard.h"
@@ -26,17 +27,31 @@ struct TzGuard {
 };
 }  // namespace
 
-TEST(PcZone, ComesFromTheCLibraryWithWindowsSign)
+// A station zone from the PC's: its standard offset (seconds west), summer time only where it
+// lies in the northern summer; Dublin's winter time counts as its standard time.
+TEST(PcZone, StationZoneFromThePcsRules)
 {
     TzGuard g;
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    platform::PcZone z = platform::ReadPcZone();
-    EXPECT_EQ(z.secondsWest, -3600);
-    EXPECT_EQ(z.daylight, 1);
-    qputenv("TZ", "EST5");
-    z = platform::ReadPcZone();
-    EXPECT_EQ(z.secondsWest, 5 * 3600);
-    EXPECT_EQ(z.daylight, 0);
+    const ScopedPcClock clock(1721044800);  // 2024-07-15
+    const struct {
+        const char* tz;
+        int west, daylight;
+        bool southern;
+    } table[] = {{"Europe/Berlin", -3600, 1, false},
+                 {"Europe/London", 0, 1, false},
+                 {"Europe/Dublin", 0, 1, false},
+                 {"America/New_York", 18000, 1, false},
+                 {"Australia/Sydney", -36000, 0, true},
+                 {"Asia/Kolkata", -19800, 0, false},
+                 {"CET-1CEST,M3.5.0,M10.5.0/3", -3600, 1, false},
+                 {"EST5", 18000, 0, false}};
+    for (const auto& r : table) {
+        qputenv("TZ", r.tz);
+        const platform::PcZone z = platform::ReadPcZone();
+        EXPECT_EQ(z.secondsWest, r.west) << r.tz;
+        EXPECT_EQ(z.daylight, r.daylight) << r.tz;
+        EXPECT_EQ(z.southernSummerTime, r.southern) << r.tz;
+    }
 }
 
 TEST(SignalClose, TermAndIntRunTheHandlerFromTheEventLoop)
