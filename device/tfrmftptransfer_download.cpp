@@ -110,11 +110,14 @@ void TfrmFtpTransfer::ScanRemoteFiles()
     lbxDir->setSortingEnabled(false);
     m_newestHourFile = 0.0;
     m_filesAfterRange = 0;
+    // Files after the range are told only past the station's current day: those before it are
+    // simply not chosen.
+    const TDateTime laterThan = StationToday() + EncodeTime(23, 59, 0, 0);
     for (const QString& root : {QStringLiteral("WWW"), QStringLiteral("DBB")}) {
         if (root == QLatin1String("WWW") && !cbxCopyWww->isChecked())
             continue;
         QStringList list;
-        DataModFtp->FtpCollectFiles(list, root, StartDateTime(), EndDateTime(), &m_filesAfterRange);
+        DataModFtp->FtpCollectFiles(list, root, StartDateTime(), EndDateTime(), &m_filesAfterRange, laterThan);
         // A device whose list never came whole is no connected one: its reason has been told.
         if (DataModFtp->ListingFailed()) {
             lbxDir->setSortingEnabled(true);
