@@ -256,6 +256,7 @@ void TfrmFtpTransfer::BuildComponents()
     lblLoadFile = Named(new platform::SteadyLabel(pnlTransfer), "lblLoadFile");
     lower->addWidget(lblLoadFile);
     lblAfterRange = label(pnlTransfer, "lblAfterRange");
+    lblAfterRange->setWordWrap(true);
     lblAfterRange->hide();
     lower->addWidget(lblAfterRange);
     cbxOverwrite = Named(new QCheckBox(pnlTransfer), "cbxOverwrite");

@@ -92,6 +92,7 @@ void TfrmTimezone::FormShow()
 {
     lblPcSummerTime->hide();
     SelectZone();
+    adjustSize();
 }
 
 void TfrmTimezone::SelectZone()
@@ -137,4 +138,5 @@ void TfrmTimezone::bbtDefaultClick()
     Daylight = saved.daylight != 0;
     lblPcSummerTime->setVisible(saved.southernSummerTime);
     SelectZone();
+    adjustSize();
 }

@@ -1,17 +1,11 @@
 #pragma once
-#include <cstdint>
-
 #include "platform/core/pczone.h"
 
-// The program's clock stands at an instant while the object lives.
-class ScopedPcClock {
-public:
-    explicit ScopedPcClock(int64_t unixSeconds) { set(unixSeconds); }
-    ~ScopedPcClock() { platform::SetPcClockForTests({}); }
-    ScopedPcClock(const ScopedPcClock&) = delete;
-    ScopedPcClock& operator=(const ScopedPcClock&) = delete;
-    void set(int64_t unixSeconds)
+// The program's clock stands at an instant (Unix seconds) while the object lives.
+struct ScopedPcClock {
+    explicit ScopedPcClock(int64_t s)
     {
-        platform::SetPcClockForTests([ms = unixSeconds * 1000] { return ms; });
+        platform::SetPcClockForTests([ms = s * 1000] { return ms; });
     }
+    ~ScopedPcClock() { platform::SetPcClockForTests({}); }
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -271,55 +273,36 @@ TEST(TimeRules, TimeZoneSuffixes)
         EXPECT_EQ(TimeZoneSuffix({row.bias, false}).toStdString(), row.text) << row.bias;
 }
 
-// The PC's wall clock by its zone's rules in January, July and both switch nights (Kolkata on
-// the European ones, New York also between the US and the European switch); a time that comes
-// twice is the one the clock (ten minutes on) is in, a skipped one counts before the switch.
+// "wall=UTC" in 2024 (New York also between the switches, Kolkata on Europe's): a time that comes
+// twice is the one the clock (ten minutes on) is in; a skipped one counts before the switch.
 TEST(TimeRules, DateTimeToUnixFollowsThePcZoneRules)
 {
-    const struct {
-        const char* zone;
-        int wall[5], utc[5];
-    } table[] = {
-        {"Europe/Berlin", {2024, 1, 15, 12, 0}, {2024, 1, 15, 11, 0}},
-        {"Europe/Berlin", {2024, 7, 15, 12, 0}, {2024, 7, 15, 10, 0}},
-        {"Europe/Berlin", {2024, 3, 31, 2, 30}, {2024, 3, 31, 1, 30}},
-        {"Europe/Berlin", {2024, 10, 27, 2, 30}, {2024, 10, 27, 0, 30}},
-        {"Europe/Berlin", {2024, 10, 27, 2, 30}, {2024, 10, 27, 1, 30}},
-        {"Europe/London", {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}},
-        {"Europe/London", {2024, 7, 15, 12, 0}, {2024, 7, 15, 11, 0}},
-        {"Europe/London", {2024, 3, 31, 1, 30}, {2024, 3, 31, 1, 30}},
-        {"Europe/London", {2024, 10, 27, 1, 30}, {2024, 10, 27, 0, 30}},
-        {"Europe/London", {2024, 10, 27, 1, 30}, {2024, 10, 27, 1, 30}},
-        {"Europe/Dublin", {2024, 1, 15, 12, 0}, {2024, 1, 15, 12, 0}},
-        {"Europe/Dublin", {2024, 7, 15, 12, 0}, {2024, 7, 15, 11, 0}},
-        {"Europe/Dublin", {2024, 3, 31, 1, 30}, {2024, 3, 31, 1, 30}},
-        {"Europe/Dublin", {2024, 10, 27, 1, 30}, {2024, 10, 27, 0, 30}},
-        {"Europe/Dublin", {2024, 10, 27, 1, 30}, {2024, 10, 27, 1, 30}},
-        {"America/New_York", {2024, 1, 15, 12, 0}, {2024, 1, 15, 17, 0}},
-        {"America/New_York", {2024, 7, 15, 12, 0}, {2024, 7, 15, 16, 0}},
-        {"America/New_York", {2024, 3, 20, 12, 0}, {2024, 3, 20, 16, 0}},
-        {"America/New_York", {2024, 3, 10, 2, 30}, {2024, 3, 10, 7, 30}},
-        {"America/New_York", {2024, 11, 3, 1, 30}, {2024, 11, 3, 5, 30}},
-        {"America/New_York", {2024, 11, 3, 1, 30}, {2024, 11, 3, 6, 30}},
-        {"Australia/Sydney", {2024, 1, 15, 12, 0}, {2024, 1, 15, 1, 0}},
-        {"Australia/Sydney", {2024, 7, 15, 12, 0}, {2024, 7, 15, 2, 0}},
-        {"Australia/Sydney", {2024, 10, 6, 2, 30}, {2024, 10, 5, 16, 30}},
-        {"Australia/Sydney", {2024, 4, 7, 2, 30}, {2024, 4, 6, 15, 30}},
-        {"Australia/Sydney", {2024, 4, 7, 2, 30}, {2024, 4, 6, 16, 30}},
-        {"Asia/Kolkata", {2024, 1, 15, 12, 0}, {2024, 1, 15, 6, 30}},
-        {"Asia/Kolkata", {2024, 7, 15, 12, 0}, {2024, 7, 15, 6, 30}},
-        {"Asia/Kolkata", {2024, 3, 31, 2, 30}, {2024, 3, 30, 21, 0}},
-        {"Asia/Kolkata", {2024, 10, 27, 2, 30}, {2024, 10, 26, 21, 0}},
+    const char* const table[] = {
+        "Europe/Berlin 0115-1200=0115-1100 0715-1200=0715-1000 0331-0230=0331-0130",
+        "Europe/Berlin 1027-0230=1027-0030 1027-0230=1027-0130",
+        "Europe/London 0115-1200=0115-1200 0715-1200=0715-1100 0331-0130=0331-0130",
+        "Europe/London 1027-0130=1027-0030 1027-0130=1027-0130",
+        "Europe/Dublin 0115-1200=0115-1200 0715-1200=0715-1100 0331-0130=0331-0130",
+        "Europe/Dublin 1027-0130=1027-0030 1027-0130=1027-0130",
+        "America/New_York 0115-1200=0115-1700 0715-1200=0715-1600 0320-1200=0320-1600 0310-0230=0310-0730",
+        "America/New_York 1103-0130=1103-0530 1103-0130=1103-0630",
+        "Australia/Sydney 0115-1200=0115-0100 0715-1200=0715-0200 1006-0230=1005-1630",
+        "Australia/Sydney 0407-0230=0406-1530 0407-0230=0406-1630",
+        "Asia/Kolkata 0115-1200=0115-0630 0715-1200=0715-0630 0331-0230=0330-2100 1027-0230=1026-2100",
     };
-    for (const auto& r : table) {
-        const ScopedTz tz(r.zone);
-        const uint32_t utc = Utc(r.utc[0], r.utc[1], r.utc[2], r.utc[3], r.utc[4], 15);
-        const ScopedPcClock clock(utc + 600);
-        const TDateTime d = EncodeDate(r.wall[0], r.wall[1], r.wall[2]) + 0.9;
-        const TDateTime t = 40000.0 + EncodeTime(r.wall[3], r.wall[4], 15, 0);
-        EXPECT_EQ(DateTimeToUnix(d, t), utc) << r.zone << ' ' << Text(d - 0.9 + t - 40000.0);
-        // Now() is the wall clock of the same clock and rules.
-        EXPECT_EQ(DateTimeToUnix(Now(), Now()), utc + 600) << r.zone;
+    for (const char* row : table) {
+        const QStringList cases = QString::fromLatin1(row).split(u' ');
+        const ScopedTz tz(qPrintable(cases[0]));
+        SCOPED_TRACE(row);
+        for (const QString& c : cases.mid(1)) {
+            int m, d, h, i, um, ud, uh, ui;
+            ASSERT_EQ(std::sscanf(qPrintable(c), "%2d%2d-%2d%2d=%2d%2d-%2d%2d", &m, &d, &h, &i, &um, &ud, &uh, &ui), 8);
+            const uint32_t utc = Utc(2024, um, ud, uh, ui, 15);
+            const ScopedPcClock clock(utc + 600);
+            EXPECT_EQ(DateTimeToUnix(EncodeDate(2024, m, d) + 0.9, 40000.0 + EncodeTime(h, i, 15, 0)), utc)
+                << qPrintable(c);
+            EXPECT_EQ(DateTimeToUnix(Now(), Now()), utc + 600) << qPrintable(c);
+        }
     }
 }
 

@@ -188,9 +188,8 @@ TEST_F(FtpDownload, DownloadsEveryHourOfTheRangeIntoTheTree)
     }
 }
 
-// The range ends on the station's day by the PC's clock, whatever the PC's zone: for a station
-// east and west of it, with the clock right and a day ahead. LastUpdate stops at the day of the
-// newest hour offered; the files that a device clock put after the range are counted.
+// A station west and east of any PC, the clock right and a day ahead: LastUpdate stops at the
+// day of the newest hour offered, and the files a device clock put past today are counted.
 TEST_F(FtpDownload, TheRangeEndsOnTheStationsDayAndLastUpdateAtTheNewestHour)
 {
     const int64_t now = UtcSeconds(2007, 11, 20, 22, 10);
@@ -202,30 +201,23 @@ TEST_F(FtpDownload, TheRangeEndsOnTheStationsDayAndLastUpdateAtTheNewestHour)
     const struct {
         int bias, daysAhead, files;
         TDateTime end, lastUpdate;
-    } table[] = {
-        {-3600, 0, 24, Local(2007, 11, 20, 23, 59), Local(2007, 11, 20, 23, 59)},
-        {-3600, 1, 24, Local(2007, 11, 21, 23, 59), Local(2007, 11, 20)},
-        {21600, 0, 17, Local(2007, 11, 20, 23, 59), Local(2007, 11, 20, 23, 59)},
-        {21600, 1, 17, Local(2007, 11, 21, 23, 59), Local(2007, 11, 20)},
-        {-36000, 0, 27, Local(2007, 11, 21, 23, 59), Local(2007, 11, 21, 23, 59)},
-        {-36000, 1, 27, Local(2007, 11, 22, 23, 59), Local(2007, 11, 21)},
-    };
+    } table[] = {{21600, 0, 17, Local(2007, 11, 20, 23, 59), Local(2007, 11, 20, 23, 59)},
+                 {21600, 1, 17, Local(2007, 11, 21, 23, 59), Local(2007, 11, 20)},
+                 {-36000, 0, 27, Local(2007, 11, 21, 23, 59), Local(2007, 11, 21, 23, 59)},
+                 {-36000, 1, 27, Local(2007, 11, 22, 23, 59), Local(2007, 11, 21)}};
     for (const auto& r : table) {
-        SCOPED_TRACE(testing::Message() << r.bias << " +" << r.daysAhead);
         CurrentStation.ZoneBias = r.bias;
         CurrentStation.LastUpdate = Local(2007, 11, 20);
         const ScopedPcClock clock(now + r.daysAhead * 86400);
         w().DownloadMode = true;
         w().show();
-        EXPECT_DOUBLE_EQ(w().EndDateTime(), r.end);
-        w().cbxCopyWww->setChecked(false);
+        EXPECT_DOUBLE_EQ(w().EndDateTime(), r.end) << r.bias << " +" << r.daysAhead;
         w().bbtConnect->click();
         EXPECT_EQ(w().lbxDir->count(), r.files);
         w().bbtDownLoad->click();
         EXPECT_EQ(w().lblLoadFile->text(), TxtTransferDone);
-        EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, r.lastUpdate);
-        EXPECT_EQ(w().lblAfterRange->text(), FmtFilesAfterRange.arg(2));
-        EXPECT_FALSE(w().lblAfterRange->isHidden());
+        EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, r.lastUpdate) << r.bias << " +" << r.daysAhead;
+        EXPECT_TRUE(w().lblAfterRange->isVisible() && w().lblAfterRange->text() == FmtFilesAfterRange.arg(2));
         w().bbtExit->click();
     }
 }

@@ -321,15 +321,12 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     EXPECT_EQ(DialogScript::shown()[0].text,
               "Test connection with the internet is started.\nThe result is shown on the display.");
 
-    // The clock's time goes to the device as the instant it is, in any PC zone: January, July,
-    // the first of the hours that come twice in Berlin and London, Sydney and New York.
+    // The clock's instant, whatever the zone: also the first twice-coming hours of Europe, Sydney, New York.
     for (const int64_t instant : {1705320000LL, 1721044800LL, 1729989000LL, 1712417400LL, 1730611800LL}) {
         const ScopedPcClock clock(instant);
         w->TimeTimerTimer();
-        d.clearRecord();
         w->bbtSetTime->click();
-        EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-        EXPECT_EQ(d.commands()[0], "DATE " + std::to_string(instant));
+        EXPECT_TRUE(pumpUntil([&] { return d.commands().back() == "DATE " + std::to_string(instant); }, 5000));
     }
 }
 

@@ -1,11 +1,8 @@
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QLabel>
 
 #include "data/scramblepassword.h"
 #include "app/graph/graphgeometry.h"
-#include "app/windows/tfrmtimezone.h"
 #include "platform/gui/tstringgrid.h"
 #include "appfixture.h"
 
@@ -215,25 +212,4 @@ TEST_F(AppFixture, ABadNumberInTheActiveRowIsReportedAndChangesNothing)
     closeMain();
     EXPECT_EQ(iniValue("Station1", "Region"), "abc");  // written back as it was
     EXPECT_EQ(iniValue("Station1", "Name"), "Kaputt");
-}
-
-// Under each PC zone the suite runs in: a station without zone keys, and the time-zone window's
-// PC button, take the standard time of the PC's zone, with summer time only where it lies in
-// the northern summer.
-TEST_F(AppFixture, AStationWithoutZoneKeysTakesThePcZonesStandardTime)
-{
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() + "\n[Stations]\nActiv=1\nCount2=1\n[Station1]\nName=A\n");
-    driveModals([](QWidget* w) { w->close(); });
-    start();
-    const int year = QDate::currentDate().year();
-    const auto offset = [year](int month) {
-        return QDateTime(QDate(year, month, 15), QTime(12, 0), Qt::UTC).toLocalTime().offsetFromUtc();
-    };
-    const int january = offset(1), july = offset(7);
-    EXPECT_EQ(CurrentStation.ZoneBias, -std::min(january, july));
-    EXPECT_EQ(CurrentStation.Daylight, july > january);
-    frmTimezone->bbtDefaultClick();
-    EXPECT_EQ(frmTimezone->ZoneBias, CurrentStation.ZoneBias);
-    EXPECT_EQ(frmTimezone->cbxDaylight->isChecked(), july > january);
-    EXPECT_EQ(frmTimezone->lblPcSummerTime->isHidden(), january <= july);
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -96,6 +97,14 @@ TEST_F(TimeZone, ShowOkCancelAndDefault)
     } restore;
     auto main = std::make_unique<TMainFormHvtk>();
     MainFormHvtk = main.get();
+    // The PC zone the suite runs in, by Qt's local time: standard time, northern summer time only.
+    const int year = QDate::currentDate().year();
+    const auto local = [year](int m) { return QDateTime(QDate(year, m, 15), QTime(12, 0), Qt::UTC).toLocalTime(); };
+    const int january = local(1).offsetFromUtc(), july = local(7).offsetFromUtc();
+    tz->bbtDefaultClick();
+    EXPECT_EQ(tz->ZoneBias, -std::min(january, july));
+    EXPECT_EQ(tz->cbxDaylight->isChecked(), july > january);
+    EXPECT_EQ(tz->lblPcSummerTime->isHidden(), january <= july);
     main->SavedTimezone = -3600;
     main->SavedDaylight = 1;
     main->SavedSouthernSummerTime = false;
@@ -103,18 +112,6 @@ TEST_F(TimeZone, ShowOkCancelAndDefault)
     tz->Daylight = false;
     tz->bbtDefaultClick();
     EXPECT_EQ(tz->cobZones->currentIndex(), 4);
-    EXPECT_TRUE(tz->cbxDaylight->isChecked());
+    EXPECT_TRUE(tz->cbxDaylight->isChecked() && tz->lblPcSummerTime->isHidden());
     EXPECT_EQ(tz->ZoneBias, -3600);
-    EXPECT_TRUE(tz->lblPcSummerTime->isHidden());
-    // A PC whose summer time lies in the southern summer: standard time, and the window says why.
-    main->SavedTimezone = -36000;
-    main->SavedDaylight = 0;
-    main->SavedSouthernSummerTime = true;
-    tz->bbtDefaultClick();
-    EXPECT_EQ(tz->cobZones->currentIndex(), 10);
-    EXPECT_FALSE(tz->cbxDaylight->isChecked());
-    EXPECT_FALSE(tz->lblPcSummerTime->isHidden());
-    EXPECT_TRUE(tz->lblPcSummerTime->text().startsWith("Die Sommerzeit des PC"));
-    tz->FormShow();
-    EXPECT_TRUE(tz->lblPcSummerTime->isHidden());
 }

@@ -1,6 +1,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <csignal>
+#include <cstdio>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -27,30 +29,21 @@ struct TzGuard {
 };
 }  // namespace
 
-// A station zone from the PC's: its standard offset (seconds west), summer time only where it
-// lies in the northern summer; Dublin's winter time counts as its standard time.
+// Standard offset (seconds west), summer time in the northern summer, or told as southern.
 TEST(PcZone, StationZoneFromThePcsRules)
 {
     TzGuard g;
     const ScopedPcClock clock(1721044800);  // 2024-07-15
-    const struct {
-        const char* tz;
-        int west, daylight;
-        bool southern;
-    } table[] = {{"Europe/Berlin", -3600, 1, false},
-                 {"Europe/London", 0, 1, false},
-                 {"Europe/Dublin", 0, 1, false},
-                 {"America/New_York", 18000, 1, false},
-                 {"Australia/Sydney", -36000, 0, true},
-                 {"Asia/Kolkata", -19800, 0, false},
-                 {"CET-1CEST,M3.5.0,M10.5.0/3", -3600, 1, false},
-                 {"EST5", 18000, 0, false}};
-    for (const auto& r : table) {
-        qputenv("TZ", r.tz);
+    for (const char* row : {"Europe/Berlin -3600 1 0", "Europe/London 0 1 0", "Europe/Dublin 0 1 0",
+                            "America/New_York 18000 1 0", "Australia/Sydney -36000 0 1", "Asia/Kolkata -19800 0 0",
+                            "CET-1CEST,M3.5.0,M10.5.0/3 -3600 1 0", "EST5 18000 0 0"}) {
+        char tz[40];
+        int west, north, south;
+        ASSERT_EQ(std::sscanf(row, "%39s %d %d %d", tz, &west, &north, &south), 4);
+        qputenv("TZ", tz);
         const platform::PcZone z = platform::ReadPcZone();
-        EXPECT_EQ(z.secondsWest, r.west) << r.tz;
-        EXPECT_EQ(z.daylight, r.daylight) << r.tz;
-        EXPECT_EQ(z.southernSummerTime, r.southern) << r.tz;
+        EXPECT_EQ(std::tuple(z.secondsWest, z.daylight, int(z.southernSummerTime)), std::tuple(west, north, south))
+            << row;
     }
 }
 
