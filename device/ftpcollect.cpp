@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cmath>
 
 #include "data/datatree.h"
@@ -77,7 +77,7 @@ bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TD
     const auto monthIndex = [](UtcMonth m) { return int64_t(m.year) * 12 + m.month - 1; };
     const int64_t first = monthIndex(UtcMonthOfLocal(s)), last = monthIndex(UtcMonthOfLocal(end));
     const int64_t laterFirst = laterCount ? monthIndex(UtcMonthOfLocal(later)) : INT64_MAX;
-    // Months count from year 0; a folder is listed when it may hold a file taken or counted.
+    // Months as year * 12 + month - 1; a folder is listed when it may hold a file taken or counted.
     const auto wanted = [&](int64_t from, int64_t to) { return (to >= first && from <= last) || to >= laterFirst; };
     const int64_t from = Msecs(s), to = Msecs(end), past = Msecs(later);
     const QChar sep = u'\\';
