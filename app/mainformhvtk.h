@@ -149,8 +149,11 @@ public:
     bool HolidayAsSunday = false;  // public holidays take the Sunday hour ranges
     // Names of the data files present on the device in online mode.
     std::unique_ptr<TStringList> RemoteFileList;
-    int SavedTimezone = 0;  // seconds west of UTC, as the PC's C library had it at start
+    // The PC's zone at start as a station zone: its standard offset (seconds west of UTC),
+    // summer time in the northern summer, or summer time in the southern one instead.
+    int SavedTimezone = 0;
     int SavedDaylight = 0;
+    bool SavedSouthernSummerTime = false;
     QLabel* lblStatus = nullptr;  // made by ShowProgress where lblDevice is
     // Leaves a load from the device (Escape and the close box click it too); shown while one
     // runs. The load goes offline and shows the day of the local tree.

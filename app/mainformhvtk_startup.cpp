@@ -99,6 +99,7 @@ void TMainFormHvtk::FormCreate()
     // time-zone window's default.
     SavedTimezone = pc.secondsWest;
     SavedDaylight = pc.daylight;
+    SavedSouthernSummerTime = pc.southernSummerTime;
 
     setCursor(Qt::ArrowCursor);
     imgGraph->setCursor(Qt::ArrowCursor);

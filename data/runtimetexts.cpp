@@ -89,6 +89,7 @@ QString MsgListingUnreadable;
 QString MsgFileNotStored;
 QString MsgLogTailShown;
 QString MsgCutFileLeft;
+QString FmtFilesAfterRange;
 QString TxtValueNotGiven;
 QString MsgRs232WriteStopped;
 QString MsgRs232PortAlsoOpen;
@@ -195,6 +196,9 @@ const TextPair FaultTexts[] = {
     // The day summer time ends: which of its two hours the graph shows.
     {&FmtRepeatedHour, " (%1:00-%1:59 zweimal, gezeigt: Winterzeit)", " (%1:00-%1:59 twice, shown: standard time)"},
     {&MsgCutFileLeft, "Unvollständige Datei blieb auf dem Gerät: ", "Incomplete file left on the device: "},
+    {&FmtFilesAfterRange,
+     "%1 Dateien des Geräts liegen nach dem Zeitbereich und nach dem heutigen Tag (geht die Uhr des Geräts vor?)",
+     "%1 files of the device lie after the date range and after today (is the device clock ahead?)"},
     {&TxtValueNotGiven, "Wert vom Gerät nicht erhalten; wird nur geschrieben, wenn er geändert wird.",
      "Value not given by the device; it is written only when changed."},
     // A data folder on a drive that is not there at start.

@@ -94,6 +94,8 @@ extern QString MsgLogTailShown;     // %1: the part shown, in MB
 // Behind the date of the day summer time ends; %1: the hour that comes twice ("02").
 extern QString FmtRepeatedHour;
 extern QString MsgCutFileLeft;      // + the device path of the file
+// At the end of a download: %1 device files lie after the range and the station's current day.
+extern QString FmtFilesAfterRange;
 // The RS-232 set-up: a value the device did not give, and a write that stopped early.
 extern QString TxtValueNotGiven;
 extern QString MsgRs232WriteStopped;  // %1: the keys written, %2: those not written

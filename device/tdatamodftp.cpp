@@ -596,11 +596,12 @@ bool TDataModFtp::FtpAbort()
     return !ApdFtpClient->InProgress();
 }
 
-bool TDataModFtp::FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end)
+bool TDataModFtp::FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
+                                  int* laterCount, TDateTime laterThan)
 {
     return ::FtpCollectFiles(
         list, root, start, end, [this](QStringList& l, const QString& mask) { return FtpListDir(l, mask); },
-        [this] { return m_userAborted || m_listingFailed; });
+        [this] { return m_userAborted || m_listingFailed; }, laterCount, laterThan);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -116,8 +116,10 @@ public:
     QString CutFileLeft() const { return m_cutLeft; }
     // Stops what runs; an upload's cut file is deleted before this returns.
     bool FtpAbort();
-    // The device files of root ("DBB" or "WWW") whose time lies in [start - 59 min, end].
-    bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end);
+    // The device files of root ("DBB" or "WWW") whose time lies in [start - 59 min, end];
+    // with laterCount, those after laterThan (and end) are counted there.
+    bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
+                         int* laterCount = nullptr, TDateTime laterThan = 0.0);
 
     void FtpSetTimeouts(int seconds);
     void FtpStartWait();

@@ -23,6 +23,7 @@
 
 #include "data/numbertext.h"
 #include "data/stationsettings.h"
+#include "device/downloadrange.h"
 #include "device/programstate.h"
 #include "device/tdatamodftp.h"
 #include "device/tfrmconnect.h"
@@ -254,6 +255,10 @@ void TfrmFtpTransfer::BuildComponents()
     lower->addLayout(progress);
     lblLoadFile = Named(new platform::SteadyLabel(pnlTransfer), "lblLoadFile");
     lower->addWidget(lblLoadFile);
+    lblAfterRange = label(pnlTransfer, "lblAfterRange");
+    lblAfterRange->setWordWrap(true);
+    lblAfterRange->hide();
+    lower->addWidget(lblAfterRange);
     cbxOverwrite = Named(new QCheckBox(pnlTransfer), "cbxOverwrite");
     cbxCopyWww = Named(new QCheckBox(pnlTransfer), "cbxCopyWww");
     lower->addWidget(cbxOverwrite);
@@ -342,6 +347,7 @@ void TfrmFtpTransfer::FormShow()
     CurrentStation.IPAddress = SetIpAddressEdits(CurrentStation.IPAddress);
     lbxFtp->setVisible(ServiceMode);
     lblPercent->clear();
+    lblAfterRange->hide();
     bbtConnect->setEnabled(true);
     ShowAddressLine();
     bbtDownLoad->setEnabled(false);
@@ -353,7 +359,7 @@ void TfrmFtpTransfer::FormShow()
     TransferResult = 2;
     m_settingDates = true;
     SetStartDateTime(DateOf(CurrentStation.LastUpdate));
-    SetEndDateTime(DateOf(Now()) + EncodeTime(23, 59, 0, 0));
+    SetEndDateTime(StationToday() + EncodeTime(23, 59, 0, 0));
     m_settingDates = false;
     lblLastBackup->show();
     lblToday->show();
@@ -528,7 +534,7 @@ void TfrmFtpTransfer::SetEndDateTime(TDateTime value)
 void TfrmFtpTransfer::dtpCloseUp()
 {
     m_settingDates = true;
-    const TDateTime today = DateOf(Now());
+    const TDateTime today = StationToday();
     if (DateOf(EndDateTime()) != today)
         SetEndDateTime(DateOf(EndDateTime()) + EncodeTime(23, 59, 0, 0));
     m_settingDates = false;

@@ -68,6 +68,7 @@ public:
     QProgressBar* pgbCopy = nullptr;
     QLabel* lblPercent = nullptr;
     QLabel* lblLoadFile = nullptr;
+    QLabel* lblAfterRange = nullptr;  // after a download: device files after the range and today
     QCheckBox* cbxOverwrite = nullptr;
     QCheckBox* cbxCopyWww = nullptr;
     QPushButton* bbtExit = nullptr;
@@ -189,6 +190,10 @@ private:
         QElapsedTimer shown;
     } m_view;
     bool m_settingDates = false;
+    // Of the last scan: the newest hour file offered (0.0 none) and the files after the range
+    // and the station's current day.
+    TDateTime m_newestHourFile = 0.0;
+    int m_filesAfterRange = 0;
     bool m_logsAborted = false;
     bool m_fontsSet = false;
 };

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "comms/core/errorcodes.h"
 #include "data/dbbfile.h"
@@ -21,6 +22,7 @@
 #include "data/localpath.h"
 #include "data/runtimetexts.h"
 #include "data/stationsettings.h"
+#include "device/downloadrange.h"
 #include "device/downloadstore.h"
 #include "device/ftpcollect.h"
 #include "device/tdatamodftp.h"
@@ -106,11 +108,16 @@ void TfrmFtpTransfer::ScanRemoteFiles()
     platform::WaitCursor busy;
     lbxDir->clear();
     lbxDir->setSortingEnabled(false);
+    m_newestHourFile = 0.0;
+    m_filesAfterRange = 0;
+    // Files after the range are told only past the station's current day: those before it are
+    // simply not chosen.
+    const TDateTime laterThan = StationToday() + EncodeTime(23, 59, 0, 0);
     for (const QString& root : {QStringLiteral("WWW"), QStringLiteral("DBB")}) {
         if (root == QLatin1String("WWW") && !cbxCopyWww->isChecked())
             continue;
         QStringList list;
-        DataModFtp->FtpCollectFiles(list, root, StartDateTime(), EndDateTime());
+        DataModFtp->FtpCollectFiles(list, root, StartDateTime(), EndDateTime(), &m_filesAfterRange, laterThan);
         // A device whose list never came whole is no connected one: its reason has been told.
         if (DataModFtp->ListingFailed()) {
             lbxDir->setSortingEnabled(true);
@@ -118,7 +125,10 @@ void TfrmFtpTransfer::ScanRemoteFiles()
             return;
         }
         for (const QString& remote : list) {
-            auto* item = new QListWidgetItem(EntryText(remote, DeviceFileTime(root, FileNamePart(remote))));
+            const TDateTime time = DeviceFileTime(root, FileNamePart(remote));
+            if (root == QLatin1String("DBB"))
+                m_newestHourFile = std::max(m_newestHourFile, time);
+            auto* item = new QListWidgetItem(EntryText(remote, time));
             item->setData(RemoteNameRole, remote);
             lbxDir->addItem(item);
         }
@@ -232,8 +242,11 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
             ShowNotTransferred(leftOut);
     } else {
         lblLoadFile->setText(TxtTransferDone);
-        CurrentStation.LastUpdate = EndDateTime();
+        CurrentStation.LastUpdate =
+            LastUpdateAfterDownload(EndDateTime(), StationToday(), m_newestHourFile, CurrentStation.LastUpdate);
     }
+    lblAfterRange->setText(FmtFilesAfterRange.arg(m_filesAfterRange));
+    lblAfterRange->setVisible(m_filesAfterRange > 0);
     TransferResult = 1;
     // The bar stays where the percentage says: full at 100 %.
     bbtAbort->setEnabled(false);

@@ -28,6 +28,7 @@
 #include "platform/gui/eventwait.h"
 #include "platform/gui/exceptionguard.h"
 #include "platform/gui/pressgate.h"
+#include "platform/core/pczone.h"
 #include "platform/gui/tradiogroup.h"
 
 using namespace rsconfig;
@@ -320,7 +321,7 @@ bool TfrmRSConfig::edUhrzeitExit(QLineEdit* ed)
 
 void TfrmRSConfig::TimeTimerTimer()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::CurrentUnixMs());
     const QSignalBlocker blockDate(dtpDate);
     const QSignalBlocker blockTime(dtpTime);
     dtpDate->setDate(now.date());

@@ -279,8 +279,7 @@ void TfrmRSConfig::bbtSetTimeClick()
 {
     const QDate d = dtpDate->date();
     const QTime t = dtpTime->time();
-    const platform::PcZone pc = ProgramState().SavedPcZone();
-    const uint32_t unix = DateTimeToUnix(EncodeDate(d.year(), d.month(), d.day()),
-                                         EncodeTime(t.hour(), t.minute(), t.second(), 0), pc.secondsWest, pc.daylight);
+    const uint32_t unix =
+        DateTimeToUnix(EncodeDate(d.year(), d.month(), d.day()), EncodeTime(t.hour(), t.minute(), t.second(), 0));
     SendCommand("DATE " + QString::number(unix));
 }

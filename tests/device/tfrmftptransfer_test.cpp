@@ -20,6 +20,7 @@
 #include "data/runtimetexts.h"
 #include "data/tdatetime.h"
 #include "comms/core/adexcept.h"
+#include "common/pcclock.h"
 #include "common/pump.h"
 #include "common/userinput.h"
 #include "device/programstate.h"
@@ -184,6 +185,40 @@ TEST_F(FtpDownload, DownloadsEveryHourOfTheRangeIntoTheTree)
         EXPECT_EQ(DialogScript::shown().size(), 1u) << shownTexts().join(u'|').toStdString();  // the new folder
         w().bbtExit->click();
         EXPECT_EQ(w().result(), 1);
+    }
+}
+
+// A station west and east of any PC, the clock right and a day ahead: LastUpdate stops at the
+// day of the newest hour offered, and the files a device clock put past today are counted.
+TEST_F(FtpDownload, TheRangeEndsOnTheStationsDayAndLastUpdateAtTheNewestHour)
+{
+    const int64_t now = UtcSeconds(2007, 11, 20, 22, 10);
+    for (int64_t u = UtcSeconds(2007, 11, 19, 20); u <= now; u += 3600)
+        deviceHour(u);
+    deviceHour(UtcSeconds(2007, 12, 2, 5));
+    deviceHour(UtcSeconds(2008, 1, 2, 5));
+    startDevice();
+    const struct {
+        int bias, daysAhead, files;
+        TDateTime end, lastUpdate;
+    } table[] = {{21600, 0, 17, Local(2007, 11, 20, 23, 59), Local(2007, 11, 20, 23, 59)},
+                 {21600, 1, 17, Local(2007, 11, 21, 23, 59), Local(2007, 11, 20)},
+                 {-36000, 0, 27, Local(2007, 11, 21, 23, 59), Local(2007, 11, 21, 23, 59)},
+                 {-36000, 1, 27, Local(2007, 11, 22, 23, 59), Local(2007, 11, 21)}};
+    for (const auto& r : table) {
+        CurrentStation.ZoneBias = r.bias;
+        CurrentStation.LastUpdate = Local(2007, 11, 20);
+        const ScopedPcClock clock(now + r.daysAhead * 86400);
+        w().DownloadMode = true;
+        w().show();
+        EXPECT_DOUBLE_EQ(w().EndDateTime(), r.end) << r.bias << " +" << r.daysAhead;
+        w().bbtConnect->click();
+        EXPECT_EQ(w().lbxDir->count(), r.files);
+        w().bbtDownLoad->click();
+        EXPECT_EQ(w().lblLoadFile->text(), TxtTransferDone);
+        EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, r.lastUpdate) << r.bias << " +" << r.daysAhead;
+        EXPECT_TRUE(w().lblAfterRange->isVisible() && w().lblAfterRange->text() == FmtFilesAfterRange.arg(2));
+        w().bbtExit->click();
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QThread>
 #include <QTimeEdit>
 #include <QFrame>
@@ -25,6 +26,7 @@
 #include "app/mainformhvtk.h"
 #include "app/setlanguage.h"
 #include "app/windows/tfrmtimezone.h"
+#include "common/pcclock.h"
 #include "common/pump.h"
 #include "common/userinput.h"
 #include "device/rsconfigfixture.h"
@@ -32,7 +34,6 @@
 #include "device/ttagtimer.h"
 #include "comms/serial/tapdcomport.h"
 #include "peers/simdevice.h"
-#include "platform/core/pczone.h"
 #include "platform/gui/tradiogroup.h"
 
 using platform::DialogScript;
@@ -309,9 +310,9 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     w->dtpTime->setTime(QTime(12, 30, 15));
     w->bbtSetTime->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    const int32_t west = MainFormHvtk ? MainFormHvtk->SavedTimezone : platform::ReadPcZone().secondsWest;
-    // 1 March 2024 is no summer time, so only the PC's zone shifts it.
-    EXPECT_EQ(d.commands()[0], "DATE " + std::to_string(1709296215LL + west));
+    // The pickers' time is the PC's wall clock, by its zone's rules as Qt's local time has them.
+    EXPECT_EQ(d.commands()[0],
+              "DATE " + std::to_string(QDateTime(QDate(2024, 3, 1), QTime(12, 30, 15)).toSecsSinceEpoch()));
 
     w->bbtTest->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 2; }, 5000));
@@ -319,6 +320,14 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     ASSERT_EQ(DialogScript::shown().size(), 1u);
     EXPECT_EQ(DialogScript::shown()[0].text,
               "Test connection with the internet is started.\nThe result is shown on the display.");
+
+    // The clock's instant, whatever the zone: also the first twice-coming hours of Europe, Sydney, New York.
+    for (const int64_t instant : {1705320000LL, 1721044800LL, 1729989000LL, 1712417400LL, 1730611800LL}) {
+        const ScopedPcClock clock(instant);
+        w->TimeTimerTimer();
+        w->bbtSetTime->click();
+        EXPECT_TRUE(pumpUntil([&] { return d.commands().back() == "DATE " + std::to_string(instant); }, 5000));
+    }
 }
 
 // A second Continue, and a query of its own, during the read start nothing: Finish writes
