@@ -32,9 +32,9 @@ struct TDayPlacement {
 
 TDayPlacement DayPlacement(TDateTime date, TStationZone zone);
 
-// 'A' for an instant in the first pass of the clock through the hour it shows twice, 'B' for
-// one in the second, 0 otherwise: the marks the CSV export gives those hours.
-char RepeatedHourPass(int64_t utc, TStationZone zone);
+// Which pass of the clock through the hour it shows twice an instant lies in: 1 the first
+// (summer time), 2 the second (standard time), 0 none.
+int RepeatedHourPass(int64_t utc, TStationZone zone);
 
 // What one hour file gave the day.
 struct TPlacedFile {

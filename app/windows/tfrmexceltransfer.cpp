@@ -53,17 +53,6 @@ QDateTime ToQDateTime(TDateTime t)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 
-QString NameCutText()
-{
-    return CurrentStation.CurrentLanguage == 0
-               ? QString::fromUtf8(
-                   "Die CSV-Dateien sind in Windows-1252 geschrieben: Zeichen des Stationsnamens, die es nicht "
-                   "kennt, stehen dort als „?“.")
-               : QStringLiteral(
-                   "The CSV files are written in Windows-1252: characters of the station name that it lacks "
-                   "stand there as \"?\".");
-}
-
 TDateTime FromQDateTime(const QDateTime& q)
 {
     const QDate d = q.date();
@@ -261,9 +250,9 @@ void TfrmExcelTransfer::FillFileList()
         const QString rel = path.startsWith(root + u'/') ? path.mid(root.size() + 1) : path;
         const QDateTime start = ToQDateTime(DatedNameToDateTime(FileNamePart(path)));
         QString time = start.time().toString(QStringLiteral("HH:mm:ss"));
-        // The hour the clock shows twice is marked as in the CSV files ("02A", "02B").
-        if (const char pass = RepeatedHourPass(DatedNameToUnix(FileNamePart(path)), StationZone()))
-            time.insert(2, QLatin1Char(pass));
+        // The two files of the hour the clock shows twice.
+        if (const int pass = RepeatedHourPass(DatedNameToUnix(FileNamePart(path)), StationZone()))
+            time += u' ' + (pass == 1 ? TxtSummerTime : TxtStandardTime);
         entries << rel + QStringLiteral(" ( ") + locale.toString(start.date(), shortDate) + u' ' + time
                        + QStringLiteral(" )");
     }
@@ -313,7 +302,7 @@ bool TfrmExcelTransfer::Convert(const QString& prefix)
     }
     lblDate->setText(TxtExportDone);
     if (exported && !platform::Windows1252CanHold(station.StationName))
-        platform::MessageDlg(NameCutText(), platform::MsgDlgType::Information, platform::mbOK);
+        platform::MessageDlg(MsgCsvNameCut, platform::MsgDlgType::Information, platform::mbOK);
     return allWritten;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -81,15 +82,30 @@ TEST(DayFill, EveryFileOfTheDayAtTheTimeItWasMeasured)
         const QList<QByteArray> lines = DayCsvPart(d.samples->data(), {}, date, 0, &d.repeated).split('\n');
         ASSERT_EQ(lines.size() - 4, daycsv::SamplesPerPart + c.repeated);
         const std::pair<int, const char*> expected[] = {{-1, "01:59:59,4,"},
-                                                        {0, c.repeated ? "02A:00:00,0," : "02:00:00,0,"},
-                                                        {5999, c.repeated ? "02A:59:59,4," : "02:59:59,4,"},
-                                                        {6000, c.repeated ? "02B:00:00,0," : "03:00:00,0,"},
+                                                        {0, "02:00:00,0,"},
+                                                        {5999, "02:59:59,4,"},
+                                                        {6000, c.repeated ? "02:00:00,0," : "03:00:00,0,"},
                                                         {12000, c.repeated ? "03:00:00,0," : "04:00:00,0,"}};
         for (const auto& [at, text] : expected)  // after the header lines and two hours
             EXPECT_TRUE(lines[3 + 2 * SamplesPerHour + at].startsWith(text)) << text;
-        // The export window's list marks the files as the CSV marks their hours.
-        const std::string passes{RepeatedHourPass(start + 7259, zone), RepeatedHourPass(start + 10800, zone)};
-        EXPECT_EQ(passes, c.repeated ? "AB" : std::string(2, 0));
+        // Every sample line in the time format, 0.6 s after the one before, but where the
+        // clock went back an hour.
+        static const QRegularExpression format(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d),(\\d), \\d{1,3}\\.\\d\\r$"));
+        int previous = -6, badLines = 0, stepsBack = 0;
+        for (qsizetype i = 3; i + 1 < lines.size(); ++i) {
+            const QRegularExpressionMatch m = format.match(QString::fromLatin1(lines[i]));
+            const int tenths = ((m.captured(1).toInt() * 60 + m.captured(2).toInt()) * 60 + m.captured(3).toInt()) * 10
+                               + m.captured(4).toInt();
+            badLines += !m.hasMatch();
+            stepsBack += tenths == previous + 6 - 36000;
+            badLines += tenths != previous + 6 && tenths != previous + 6 - 36000;
+            previous = tenths;
+        }
+        EXPECT_EQ(badLines, 0);
+        EXPECT_EQ(stepsBack, c.repeated ? 1 : 0);
+        // The export window's list names the two files of the repeated hour.
+        EXPECT_EQ(RepeatedHourPass(start + 7259, zone), c.repeated ? 1 : 0);
+        EXPECT_EQ(RepeatedHourPass(start + 10800, zone), c.repeated ? 2 : 0);
         std::vector<uint16_t> all(d.samples->begin(), d.samples->begin() + 24 * SamplesPerHour);
         all.insert(all.end(), d.repeated.Samples.begin(), d.repeated.Samples.end());
         EXPECT_DOUBLE_EQ(CalcDayLeq(d.samples->data(), &d.repeated), CalcLeq(all.data(), int(all.size())));

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -15,6 +17,8 @@
 #include "app/mainformhvtk.h"
 #include "app/setlanguage.h"
 #include "app/texts/sprachen.h"
+#include "app/texts/systemreason.h"
+#include "platform/core/systemreason.h"
 #include "platform/gui/tstringgrid.h"
 #include "data/runtimetexts.h"
 #include "platform/gui/tradiogroup.h"
@@ -58,6 +62,37 @@ TEST_F(Texts, BothLanguagesAsWrittenAndOtherValuesRefused)
     EXPECT_EQ(MonthNames[11], "November");
     EXPECT_EQ(WeekdayNames[1], "Sunday");
     EXPECT_FALSE(MsgDirectoryExists.isEmpty());
+}
+
+// The system's common reasons in the operator's language, the others as the C library words them;
+// the layers below word them the same once a language is set.
+TEST_F(Texts, SystemReasonsInTheChosenLanguage)
+{
+    const struct {
+        int err;
+        const char* german;
+        const char* english;
+    } cases[] = {
+        {ENOSPC, "kein Platz mehr auf dem Datenträger", "no space left on the device"},
+        {EACCES, "keine Berechtigung", "permission denied"},
+        {EPERM, "keine Berechtigung", "permission denied"},
+        {EROFS, "Dateisystem nur lesbar", "read-only file system"},
+        {ENOENT, "Datei oder Ordner nicht vorhanden", "no such file or folder"},
+        {EIO, "Ein-/Ausgabefehler", "input/output error"},
+        {ENAMETOOLONG, nullptr, nullptr},
+    };
+    for (int lang : {0, 1}) {
+        SetLanguage(lang);
+        for (const auto& c : cases) {
+            const QString expected = c.german ? QString::fromUtf8(lang == 0 ? c.german : c.english)
+                                              : QString::fromLocal8Bit(std::strerror(c.err));
+            EXPECT_EQ(SystemReasonText(c.err), expected);
+            EXPECT_EQ(platform::SystemReason(c.err), expected);
+        }
+    }
+    InitLanguageTexts();
+    EXPECT_EQ(SystemReasonText(ENOSPC), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    SetLanguage(0);
 }
 
 TEST_F(Texts, InitEmptiesEveryTextAndTheStationRecord)

@@ -140,6 +140,28 @@ TEST_F(CsvExport, ADayThatCannotBeWrittenIsReportedAndTheNextDayExported)
     EXPECT_EQ(w->pgbCopy->value(), w->pgbCopy->maximum());
 }
 
+// The day summer time ends: its two 02:00 files named by the time and which pass it is.
+TEST_F(CsvExport, TheTwoFilesOfTheRepeatedHourAreListedWithTheirTimes)
+{
+    CurrentStation.Daylight = true;
+    dbbtest::HourFile f;
+    for (int h : {0, 1}) {
+        f.utcStart = dbbtest::UtcSeconds(2025, 10, 26, h);
+        dbbtest::WriteLocalHour(CurrentStation.InitialDir, f);
+    }
+    const TDateTime october = EncodeDate(2025, 10, 26);
+    const char* const marks[2][2] = {{"02:00:00 (Sommerzeit) )", "02:00:00 (Winterzeit) )"},
+                                     {"02:00:00 (summer time) )", "02:00:00 (standard time) )"}};
+    for (int lang : {0, 1}) {
+        SetLanguage(lang);
+        w->SetRange(october, october + 0.99);
+        ASSERT_EQ(w->lbxFiles->count(), 2);
+        for (int i : {0, 1})
+            EXPECT_TRUE(w->lbxFiles->item(i)->text().endsWith(QString::fromUtf8(marks[lang][i])))
+                << w->lbxFiles->item(i)->text().toStdString();
+    }
+}
+
 TEST_F(CsvExport, ConvertAsksForThePrefixAndCancelDoesNothing)
 {
     QDir().mkpath(tmp.filePath("out"));

@@ -43,3 +43,23 @@ TEST(DialogBoxes, DeviceTextIsShownAsPlainText)
     AppMessageBox(hostile, "Error");
     EXPECT_EQ(shown, QStringList({hostile, hostile, hostile}));
 }
+
+// A box breaks long lines at blanks: a path is never cut, it takes a line of its own.
+TEST(DialogBoxes, APathIsNotBrokenInsideWhereTheScreenHoldsIt)
+{
+    const QString path = "/home/operator/Messdaten/Reg001/Stat005/2025/10/" + QString(20, u'x') + "-005.dbb";
+    QString label;
+    int width = 0, needed = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            const auto* l = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            label = l->text(), width = l->minimumWidth(), needed = l->fontMetrics().horizontalAdvance(path);
+            box->buttons().first()->click();
+        }
+    });
+    poll.start(10);
+    AppMessageBox("Error reading file: " + path + " (a reason of some length)", "Error");
+    EXPECT_EQ(label, "Error reading file:\n" + path + " (a reason of some length)");
+    EXPECT_GE(width, needed);
+}
