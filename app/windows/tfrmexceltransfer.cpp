@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -44,6 +45,8 @@ using platform::Named;
 TfrmExcelTransfer* frmExcelTransfer = nullptr;
 
 namespace {
+
+constexpr int ListMinimumWidth = 520;
 
 QDateTime ToQDateTime(TDateTime t)
 {
@@ -87,7 +90,7 @@ TfrmExcelTransfer::TfrmExcelTransfer(QWidget* owner) : QDialog(owner)
     // Sorted once as filled, and one line each: years of files fill it at once.
     lbxFiles->setUniformItemSizes(true);
     lbxFiles->setSelectionMode(QAbstractItemView::NoSelection);
-    lbxFiles->setMinimumSize(520, 220);
+    lbxFiles->setMinimumSize(ListMinimumWidth, 220);
     QPalette cream = lbxFiles->palette();
     cream.setColor(QPalette::Base, QColor(255, 251, 240));
     lbxFiles->setPalette(cream);
@@ -246,16 +249,23 @@ void TfrmExcelTransfer::FillFileList()
     const QString shortDate = platform::ShortDateFormat();
     QStringList entries;
     entries.reserve(files.size());
+    int widest = 0;  // of the entries with a mark, longer than the others
     for (const QString& path : files) {
         const QString rel = path.startsWith(root + u'/') ? path.mid(root.size() + 1) : path;
         const QDateTime start = ToQDateTime(DatedNameToDateTime(FileNamePart(path)));
         QString time = start.time().toString(QStringLiteral("HH:mm:ss"));
         // The two files of the hour the clock shows twice.
-        if (const int pass = RepeatedHourPass(DatedNameToUnix(FileNamePart(path)), StationZone()))
+        const int pass = RepeatedHourPass(DatedNameToUnix(FileNamePart(path)), StationZone());
+        if (pass)
             time += u' ' + (pass == 1 ? TxtSummerTime : TxtStandardTime);
         entries << rel + QStringLiteral(" ( ") + locale.toString(start.date(), shortDate) + u' ' + time
                        + QStringLiteral(" )");
+        if (pass)
+            widest = std::max(widest, lbxFiles->fontMetrics().horizontalAdvance(entries.back()));
     }
+    // The list is as wide as its marked entries, which it would cut off.
+    const int frame = 2 * lbxFiles->frameWidth() + lbxFiles->verticalScrollBar()->sizeHint().width() + 8;
+    lbxFiles->setMinimumWidth(std::max(ListMinimumWidth, widest + frame));
     std::sort(entries.begin(), entries.end());
     lbxFiles->addItems(entries);
     bbtConvert->setEnabled(lbxFiles->count() > 0);
