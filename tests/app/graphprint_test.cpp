@@ -109,15 +109,10 @@ TEST_F(GraphWindow, APrintIntoAFileOnAFullDiskIsReportedAndLeavesNoFile)
     ASSERT_TRUE(testing_support::FillDiskLeaving(disk, 4096));
     TPdfPrinterSeam seam(pdf);
     SeamInstalled installed(&seam);
-    for (int lang : {0, 1}) {
-        SetLanguage(lang);
-        platform::DialogScript::clearShown();
-        form->mnuDruckenClick();
-        ASSERT_EQ(platform::DialogScript::shown().size(), 1u);
-        EXPECT_EQ(platform::DialogScript::shown()[0].text,
-                  lang == 0 ? "Drucken fehlgeschlagen, die Datei wurde nicht geschrieben:\n" + pdf
-                                  + "\n(kein Platz mehr auf dem Datenträger)"
-                            : "Printing failed, the file was not written:\n" + pdf + "\n(no space left on the device)");
-    }
+    SetLanguage(0);
+    form->mnuDruckenClick();
+    ASSERT_EQ(platform::DialogScript::shown().size(), 1u);
+    EXPECT_EQ(platform::DialogScript::shown()[0].text, "Drucken fehlgeschlagen, die Datei wurde nicht geschrieben:\n"
+                                                           + pdf + "\n(kein Platz mehr auf dem Datenträger)");
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
 }

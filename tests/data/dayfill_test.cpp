@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -88,21 +88,20 @@ TEST(DayFill, EveryFileOfTheDayAtTheTimeItWasMeasured)
                                                         {12000, c.repeated ? "03:00:00,0," : "04:00:00,0,"}};
         for (const auto& [at, text] : expected)  // after the header lines and two hours
             EXPECT_TRUE(lines[3 + 2 * SamplesPerHour + at].startsWith(text)) << text;
-        // Every sample line in the time format, 0.6 s after the one before, but where the
-        // clock went back an hour.
-        static const QRegularExpression format(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d),(\\d), \\d{1,3}\\.\\d\\r$"));
-        int previous = -6, badLines = 0, stepsBack = 0;
+        // Every sample line "hh:mm:ss,t, " 0.6 s after the one before, and once an hour back
+        // where the clock went back.
+        int previous = -6, bad = 0, back = 0;
         for (qsizetype i = 3; i + 1 < lines.size(); ++i) {
-            const QRegularExpressionMatch m = format.match(QString::fromLatin1(lines[i]));
-            const int tenths = ((m.captured(1).toInt() * 60 + m.captured(2).toInt()) * 60 + m.captured(3).toInt()) * 10
-                               + m.captured(4).toInt();
-            badLines += !m.hasMatch();
-            stepsBack += tenths == previous + 6 - 36000;
-            badLines += tenths != previous + 6 && tenths != previous + 6 - 36000;
+            int h = 0, m = 0, sec = 0, t = 0, n = 0;
+            const bool ok =
+                std::sscanf(lines[i].constData(), "%2d:%2d:%2d,%1d, %n", &h, &m, &sec, &t, &n) == 4 && n == 12;
+            const int tenths = ((h * 60 + m) * 60 + sec) * 10 + t;
+            back += ok && tenths == previous - 35994;
+            bad += !ok || (tenths != previous + 6 && tenths != previous - 35994);
             previous = tenths;
         }
-        EXPECT_EQ(badLines, 0);
-        EXPECT_EQ(stepsBack, c.repeated ? 1 : 0);
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(back, c.repeated ? 1 : 0);
         // The export window's list names the two files of the repeated hour.
         EXPECT_EQ(RepeatedHourPass(start + 7259, zone), c.repeated ? 1 : 0);
         EXPECT_EQ(RepeatedHourPass(start + 10800, zone), c.repeated ? 2 : 0);

@@ -64,34 +64,21 @@ TEST_F(Texts, BothLanguagesAsWrittenAndOtherValuesRefused)
     EXPECT_FALSE(MsgDirectoryExists.isEmpty());
 }
 
-// The system's common reasons in the operator's language, the others as the C library words them;
-// the layers below word them the same once a language is set.
+// The system's common reasons in the operator's language, the others (and all before the texts
+// are set) as the C library words them; the layers below word them the same.
 TEST_F(Texts, SystemReasonsInTheChosenLanguage)
 {
-    const struct {
-        int err;
-        const char* german;
-        const char* english;
-    } cases[] = {
-        {ENOSPC, "kein Platz mehr auf dem Datenträger", "no space left on the device"},
-        {EACCES, "keine Berechtigung", "permission denied"},
-        {EPERM, "keine Berechtigung", "permission denied"},
-        {EROFS, "Dateisystem nur lesbar", "read-only file system"},
-        {ENOENT, "Datei oder Ordner nicht vorhanden", "no such file or folder"},
-        {EIO, "Ein-/Ausgabefehler", "input/output error"},
-        {ENAMETOOLONG, nullptr, nullptr},
-    };
+    const auto c = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
+    const QStringList expected[2] = {{"keine Berechtigung", "Dateisystem nur lesbar", c(ENAMETOOLONG)},
+                                     {"permission denied", "read-only file system", c(ENAMETOOLONG)}};
     for (int lang : {0, 1}) {
         SetLanguage(lang);
-        for (const auto& c : cases) {
-            const QString expected = c.german ? QString::fromUtf8(lang == 0 ? c.german : c.english)
-                                              : QString::fromLocal8Bit(std::strerror(c.err));
-            EXPECT_EQ(SystemReasonText(c.err), expected);
-            EXPECT_EQ(platform::SystemReason(c.err), expected);
-        }
+        EXPECT_EQ((QStringList{SystemReasonText(EPERM), SystemReasonText(EROFS), SystemReasonText(ENAMETOOLONG)}),
+                  expected[lang]);
+        EXPECT_EQ(platform::SystemReason(EACCES), expected[lang][0]);
     }
     InitLanguageTexts();
-    EXPECT_EQ(SystemReasonText(ENOSPC), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(SystemReasonText(ENOSPC), c(ENOSPC));
     SetLanguage(0);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <ctime>
@@ -373,62 +372,43 @@ TEST_F(DayLoaderTest, ClosingDuringTheLoadStopsItAndItsBoxes)
     EXPECT_EQ(host.progress, progress);
 }
 
-// A month folder's listing serves the next loads while the folder stays as it was listed; a
-// file added there, by the program or by another, is found by the next load.
+// A month folder's listing serves the next loads while the folder stays as listed; a file
+// added there, by the program or by another, is found by the next load.
 TEST_F(DayLoaderTest, AFileAddedToAListedMonthFolderIsFoundByTheNextLoad)
 {
     Zone(-3600, false);
     const int64_t midnight = UtcSeconds(2007, 11, 22, 23);  // 23 November 00:00 local
     const TDateTime day = EncodeDate(2007, 11, 23);
-    const QString month = dir.filePath("Reg001/Stat005/2007/11");
+    const QByteArray month = QFile::encodeName(dir.filePath("Reg001/Stat005/2007/11"));
+    struct Restore {
+        int64_t (*clock)();
+        ~Restore() { HourFileListingClock = clock; }
+    } restore{HourFileListingClock};
     // Listings count as taken long after the folder's last change, so they are kept.
-    struct AheadClock {
-        int64_t (*real)() = HourFileListingClock;
-        AheadClock()
-        {
-            HourFileListingClock = [] { return int64_t(std::time(nullptr)) + 60; };
-        }
-        ~AheadClock() { HourFileListingClock = real; }
-    } ahead;
+    HourFileListingClock = [] { return int64_t(std::time(nullptr)) + 60; };
+    const timespec copiedTimes[2] = {{0, UTIME_OMIT}, {978307200, 0}};  // a copy that keeps times
+    const struct {
+        int hour;  // of the file added, -1 for none
+        std::function<void()> change;
+        int listed;
+    } cases[] = {{-1, [] {}, 0},
+                 {3, [&] { Write(midnight + 3 * 3600), ::utimensat(AT_FDCWD, month, copiedTimes, 0); }, 1},
+                 {4, [&] { ::rename(month, month + ".old"), Write(midnight + 4 * 3600); }, 1},
+                 {-1, [] { ForgetHourFileListings(); }, 1}};
     Write(midnight);
     ASSERT_TRUE(Load(day));
-    const struct {
-        const char* change;
-        int hour;  // of the file added, -1 for none
-        std::function<void(const QString& file)> make;
-        int listed;
-    } cases[] = {
-        {"none, the next day", -1, nullptr, 0},
-        {"a file, the folder's time then set (as a copy keeping times does)", 3,
-         [&](const QString&) {
-             const timespec times[2] = {{0, UTIME_OMIT}, {978307200, 0}};
-             ::utimensat(AT_FDCWD, QFile::encodeName(month).constData(), times, 0);
-         },
-         1},
-        {"a new folder in its place", 4,
-         [&](const QString& file) {
-             QDir().rename(month, month + ".old");
-             QDir().mkpath(month);
-             QFile::copy(month + ".old/" + QFileInfo(file).fileName(), file);
-         },
-         1},
-        {"none, the listings dropped", -1, [](const QString&) { ForgetHourFileListings(); }, 1},
-    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.change);
-        const QString file = c.hour >= 0 ? Write(midnight + 3600 * c.hour) : QString();
-        if (c.make)
-            c.make(file);
+        c.change();
         const int64_t before = HourFolderListingsRead();
         Load(c.hour >= 0 ? day : day + 1);
-        EXPECT_EQ(HourFolderListingsRead() - before, c.listed);
-        EXPECT_TRUE(c.hour < 0 || (*samples)[size_t(c.hour * SamplesPerHour)] != 0);
+        EXPECT_EQ(HourFolderListingsRead() - before, c.listed) << c.hour;
+        EXPECT_TRUE(c.hour < 0 || (*samples)[size_t(c.hour * SamplesPerHour)] != 0) << c.hour;
     }
     // A folder that changed in the second of its listing is listed again by the next load.
-    HourFileListingClock = ahead.real;
+    HourFileListingClock = restore.clock;
     ForgetHourFileListings();
     Load(day);
-    Write(midnight + 3600 * 6);
+    Write(midnight + 6 * 3600);
     ASSERT_TRUE(Load(day));
     EXPECT_NE((*samples)[size_t(6 * SamplesPerHour)], 0);
 }
