@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QToolButton>
 
+#include "data/dayfill.h"
 #include "data/dbbnames.h"
 #include "data/localpath.h"
 #include "data/runtimetexts.h"
@@ -190,7 +191,10 @@ void TMainFormHvtk::mnuDatDownLoadClick()
         return;
     }
     frmFtpTransfer->DownloadMode = true;
-    if (frmFtpTransfer->exec() != 1)
+    const int result = frmFtpTransfer->exec();
+    // Also a download that failed midway may have stored files.
+    ForgetHourFileListings();
+    if (result != 1)
         return;
     FillStationCombo();
     // The download has updated the station's address, log-in and last-download date.
@@ -319,6 +323,7 @@ void TMainFormHvtk::mnuImportClick()
     RemoveTempDayFile();
     const QString station = StationKey();
     frmImport->exec();
+    ForgetHourFileListings();
     // The import window may have made another station active.
     frmStation->ReadStationRow(CurrentStation);
     lblDevice->setText(LocalSourceText());

@@ -205,8 +205,10 @@ bool TMainFormHvtk::SaveSettings()
     const QFileInfo info(path);
     // Once the program is closing the box becomes a line on the error output.
     auto refuse = [&path](const QString& reason = QString()) {
-        const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')';
-        platform::MessageDlg(MsgFileWriteProtected + path + why, platform::MsgDlgType::Warning, platform::mbOK);
+        // With the system's reason the path stands on a line of its own.
+        const QString text =
+            reason.isEmpty() ? MsgFileWriteProtected + path : PathFailureText(MsgFileWriteProtected, path, reason);
+        platform::MessageDlg(text, platform::MsgDlgType::Warning, platform::mbOK);
         return false;
     };
     if (info.exists()) {

@@ -93,6 +93,16 @@ QString FmtFilesAfterRange;
 QString TxtValueNotGiven;
 QString MsgRs232WriteStopped;
 QString MsgRs232PortAlsoOpen;
+QString TxtSummerTime;
+QString TxtStandardTime;
+QString MsgPrintFailed;
+QString MsgPrintFileNotWritten;
+QString MsgCsvNameCut;
+QString MsgNotIPv4Address;
+QString MsgNotDeviceAddress;
+QString TxtNotAFolder;
+QString TxtFolderOfOtherUser;
+QString TxtFolderOpenToOthers;
 
 QString WeekdayNames[8];
 QString MonthNames[13];
@@ -194,7 +204,7 @@ const TextPair FaultTexts[] = {
     {&MsgFileNotStored, "Datei kann nicht gespeichert werden: ", "File cannot be stored: "},
     {&MsgLogTailShown, "Datei zu groß: gezeigt werden die letzten %1 MB.", "File too large: the last %1 MB are shown."},
     // The day summer time ends: which of its two hours the graph shows.
-    {&FmtRepeatedHour, " (%1:00-%1:59 zweimal, gezeigt: Winterzeit)", " (%1:00-%1:59 twice, shown: standard time)"},
+    {&FmtRepeatedHour, " (%1:00-%1:59 doppelt, angezeigt: Winterzeit)", " (%1:00-%1:59 twice, shown: standard time)"},
     {&MsgCutFileLeft, "Unvollständige Datei blieb auf dem Gerät: ", "Incomplete file left on the device: "},
     {&FmtFilesAfterRange,
      "%1 Dateien des Geräts liegen nach dem Zeitbereich und nach dem heutigen Tag (geht die Uhr des Geräts vor?)",
@@ -226,6 +236,26 @@ const TextPair FaultTexts[] = {
     {&MsgRs232PortAlsoOpen, "Der Port ist auch geöffnet in: ", "The port is also open in: "},
 };
 
+// Texts of our own beyond the faults: marks, notices, and why a folder takes no lock.
+const TextPair OwnTexts[] = {
+    {&TxtSummerTime, "(Sommerzeit)", "(summer time)"},
+    {&TxtStandardTime, "(Winterzeit)", "(standard time)"},
+    {&MsgPrintFailed, "Drucken fehlgeschlagen!", "Printing failed!"},
+    {&MsgPrintFileNotWritten,
+     "Drucken fehlgeschlagen, die Datei wurde nicht geschrieben:", "Printing failed, the file was not written:"},
+    {&MsgCsvNameCut,
+     "Die CSV-Dateien sind in Windows-1252 geschrieben: Zeichen des Stationsnamens, die es nicht kennt, stehen "
+     "dort als „?“.",
+     "The CSV files are written in Windows-1252: characters of the station name that it lacks stand there as \"?\"."},
+    {&MsgNotIPv4Address, "Keine IPv4-Adresse: „%1“ – bitte vier Zahlen von 0 bis 255 eingeben.",
+     "Not an IPv4 address: \"%1\" - please enter four numbers from 0 to 255."},
+    {&MsgNotDeviceAddress, "Keine Geräteadresse: „%1“ (0.x.x.x, Multicast- und Broadcast-Adressen hat kein Gerät).",
+     "Not a device address: \"%1\" (no device has a 0.x.x.x, multicast or broadcast address)."},
+    {&TxtNotAFolder, "kein Ordner", "not a folder"},
+    {&TxtFolderOfOtherUser, "Ordner eines anderen Benutzers", "owned by another user"},
+    {&TxtFolderOpenToOthers, "Ordner für andere Benutzer offen", "open to other users"},
+};
+
 const char* const WeekdaysDe[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 const char* const WeekdaysEn[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const MonthsDe[12] = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
@@ -242,6 +272,8 @@ void ApplyTextGlobals(int lang)
         *t.target = QString::fromUtf8(de ? t.german : t.english);
     for (const TextPair& t : FaultTexts)
         *t.target = QString::fromUtf8(de ? t.german : t.english);
+    for (const TextPair& t : OwnTexts)
+        *t.target = QString::fromUtf8(de ? t.german : t.english);
     for (int i = 0; i < 7; ++i)
         WeekdayNames[i + 1] = QString::fromUtf8(de ? WeekdaysDe[i] : WeekdaysEn[i]);
     for (int i = 0; i < 12; ++i)
@@ -255,8 +287,18 @@ void ClearTextGlobals(bool reverse)
         Texts[reverse ? n - 1 - i : i].target->clear();
     for (const TextPair& t : FaultTexts)
         t.target->clear();
+    for (const TextPair& t : OwnTexts)
+        t.target->clear();
     for (QString& s : WeekdayNames)
         s.clear();
     for (QString& s : MonthNames)
         s.clear();
+}
+
+QString PathFailureText(const QString& message, const QString& path, const QString& reason)
+{
+    QString text = message.trimmed() + u'\n' + path;
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n(") + reason + u')';
+    return text;
 }

@@ -101,11 +101,31 @@ extern QString TxtValueNotGiven;
 extern QString MsgRs232WriteStopped;  // %1: the keys written, %2: those not written
 // Behind the time-out of a request: + the other program that has the port open.
 extern QString MsgRs232PortAlsoOpen;
+// The two files of the hour the clock shows twice, in the export's list.
+extern QString TxtSummerTime;
+extern QString TxtStandardTime;
+// A print that failed; one into a file that could not be written (the path and the reason
+// follow on lines of their own).
+extern QString MsgPrintFailed;
+extern QString MsgPrintFileNotWritten;
+// After an export whose station name Windows-1252 could not hold whole.
+extern QString MsgCsvNameCut;
+// An address typed for a device: %1 the address.
+extern QString MsgNotIPv4Address;
+extern QString MsgNotDeviceAddress;
+// Why a folder cannot hold the single-instance lock.
+extern QString TxtNotAFolder;
+extern QString TxtFolderOfOtherUser;
+extern QString TxtFolderOpenToOthers;
 
 // Index 1..7, 1 = Sunday (index 0 unused).
 extern QString WeekdayNames[8];
 // Index 1..12 (index 0 unused).
 extern QString MonthNames[13];
+
+// A message on a file that failed, for a box: the message, the path on a line of its own (a
+// box breaks a line only at blanks), then the reason in parentheses.
+QString PathFailureText(const QString& message, const QString& path, const QString& reason);
 
 // Fills the text globals and both name arrays for a language (0 German, 1 English).
 void ApplyTextGlobals(int lang);

@@ -83,7 +83,7 @@ public:
     bool ListingFailed() const { return m_listingFailed; }
     // Its reason where no message has told it yet (the transfer window was not shown).
     QString ListingFailure() const { return m_listingFailure; }
-    // After frLocalFolder: the local path and the system's reason.
+    // After frLocalFolder: the message naming the local path and the system's reason.
     QString LocalFailure() const { return m_localFailure; }
     // What the last failure was, as the messages of a visible transfer window say it; empty
     // when nothing failed.

@@ -338,7 +338,7 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
             }
             if (code == frLocalFolder) {
                 ShowDownload(true);
-                platform::ShowMessage(MsgFileNotStored + DataModFtp->LocalFailure());
+                platform::ShowMessage(DataModFtp->LocalFailure());
                 return false;
             }
             if (code == frTooLarge) {
@@ -390,7 +390,7 @@ bool TfrmFtpTransfer::StoreHourEntry(QListWidgetItem* item, const QString& entry
     switch (StoreHourFile(temp, target, cbxOverwrite->isChecked(), error)) {
     case TStoreResult::Failed:
         ShowDownload(true);
-        platform::ShowMessage(MsgFileNotStored + error);
+        platform::ShowMessage(error);
         return false;
     case TStoreResult::Existing:
         mark(TxtExisting);

@@ -7,13 +7,15 @@
 
 QString SystemReasonText(int err)
 {
+    const QString* text = nullptr;
     switch (err) {
-    case ENOSPC: return TxtErrNoSpace;
+    case ENOSPC: text = &TxtErrNoSpace; break;
     case EACCES:
-    case EPERM: return TxtErrAccess;
-    case EROFS: return TxtErrReadOnly;
-    case ENOENT: return TxtErrNoEntry;
-    case EIO: return TxtErrIo;
-    default: return QString::fromLocal8Bit(std::strerror(err));
+    case EPERM: text = &TxtErrAccess; break;
+    case EROFS: text = &TxtErrReadOnly; break;
+    case ENOENT: text = &TxtErrNoEntry; break;
+    case EIO: text = &TxtErrIo; break;
+    default: break;
     }
+    return text && !text->isEmpty() ? *text : QString::fromLocal8Bit(std::strerror(err));
 }

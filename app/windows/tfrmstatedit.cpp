@@ -272,7 +272,8 @@ void TfrmStatEdit::bbtOkClick()
         return fail(MsgInvalidStationNumber, edRegNum);
     if (!isNumberField(edStatNum->text()))
         return fail(MsgInvalidStationNumber, edStatNum);
-    edAktName->setText(withoutControls(edAktName->text()));
+    // The settings file cannot keep outer blanks (its reader trims values): what is kept is shown.
+    edAktName->setText(withoutControls(edAktName->text()).trimmed());
     if (edAktName->text().isEmpty())
         return fail(MsgStationNameMissing, edAktName);
     if (edAktName->text().size() > MaxStationTextChars)

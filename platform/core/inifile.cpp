@@ -7,6 +7,7 @@
 
 #include "platform/core/regularfile.h"
 #include "platform/core/savefile.h"
+#include "platform/core/systemreason.h"
 #include "platform/core/windows1252.h"
 
 namespace {
@@ -278,7 +279,7 @@ bool IniFile::UpdateFile(QString* reason)
     // A file the next start would refuse to read is not written.
     if (bytes.size() > MaxFileBytes) {
         if (reason)
-            *reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+            *reason = platform::SystemReason(EFBIG);
         return false;
     }
     platform::RemoveStaleSaveFiles(m_path);

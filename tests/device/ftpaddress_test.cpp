@@ -24,7 +24,7 @@ TEST_F(FtpFixture, AddressLeadingZerosAreDecimalAndAStoredNameIsLeftAlone)
             ed->setText(QString::fromLatin1(text));
     };
     CurrentStation.IPAddress = QStringLiteral("localhost");
-    CurrentStation.CurrentLanguage = 1;
+    SetLanguage(CurrentStation.CurrentLanguage = 1);
     w.DownloadMode = true;
     w.show();
     EXPECT_TRUE(w.lblLoadFile->text().startsWith(QStringLiteral("Not an IPv4 address: \"localhost\"")));

@@ -590,9 +590,12 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
         w().bbtDownLoad->click();
         if (dir == dataDir)
             lock(dir, "-i");
-        const QString failed = dir == deep ? dir + u'/' + dbbtest::LocalTreePath(1, 5, u) + " (" + std::strerror(ENAMETOOLONG)
-                                           : dir + "/20071120-100000-nnn.dbb.part (" + std::strerror(EPERM);
-        EXPECT_EQ(shownTexts(), QStringList{MsgFileNotStored + failed + u')'});
+        const QString failed =
+            dir == deep
+                ? PathFailureText(MsgFileNotStored, dir + u'/' + dbbtest::LocalTreePath(1, 5, u),
+                                  std::strerror(ENAMETOOLONG))
+                : PathFailureText(MsgFileNotStored, dir + "/20071120-100000-nnn.dbb.part", "keine Berechtigung");
+        EXPECT_EQ(shownTexts(), QStringList{failed});
         EXPECT_EQ(w().lblLoadFile->text(), "2 " + TxtFilesNotTransferred);
         EXPECT_EQ(filesBelow(dir).filter(".dbb"), QStringList());
         w().hide();

@@ -84,7 +84,9 @@ TEST_F(StationEditor, ChecksInOrderWithMessageAndFocus)
     EXPECT_EQ(pressOk(ed->edStatNum), MsgInvalidStationNumber);
     ed->edStatNum->setText("5");
     EXPECT_EQ(pressOk(ed->edAktName), "Geben Sie einen Namen für diese Station ein!");
-    ed->edAktName->setText("Schule");
+    ed->edAktName->setText("   ");  // the settings file keeps no outer blanks
+    EXPECT_EQ(pressOk(ed->edAktName), MsgStationNameMissing);
+    ed->edAktName->setText("  Schule ");
     ed->edRegNum->setText("01");  // 1/5 exists already
     EXPECT_EQ(pressOk(ed->edStatNum), "Die Kombination Regions-/Stationsnummer ist nicht eindeutig!");
     ed->edRegNum->setText("2");
@@ -96,6 +98,7 @@ TEST_F(StationEditor, ChecksInOrderWithMessageAndFocus)
     EXPECT_EQ(pressOk(nullptr), "");
     EXPECT_FALSE(ed->isVisible());
     EXPECT_EQ(ed->result(), 1);
+    EXPECT_EQ(ed->edAktName->text(), "Schule");
 }
 
 TEST_F(StationEditor, EachHourRuleFocusesItsField)
