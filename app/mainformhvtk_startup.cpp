@@ -20,6 +20,7 @@
 #include "data/runtimetexts.h"
 #include "data/stationsettings.h"
 #include "data/tdatetime.h"
+#include "data/timerules.h"
 #include "app/startup.h"
 #include "app/stationlistfile.h"
 #include "app/setlanguage.h"
@@ -129,7 +130,9 @@ void TMainFormHvtk::FormShow()
         platform::MessageDlg(MsgDataDirMissing.arg(m_storedInitialDir, m_initialDirStandIn),
                              platform::MsgDlgType::Warning, platform::mbOK);
 
-    DisplayedDate = Now();
+    // The station's today: on a PC in another zone the PC's date may be a day the station
+    // has not reached yet, or has left.
+    DisplayedDate = StationNow();
     int year, month, day, hour, minute, second, msec;
     DecodeDate(DisplayedDate, year, month, day);
     DecodeTime(DisplayedDate, hour, minute, second, msec);

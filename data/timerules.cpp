@@ -60,6 +60,11 @@ TDateTime UnixToLocalDateTime(uint32_t unixSeconds, TStationZone zone)
     return FieldsToDateTime(f);
 }
 
+TDateTime StationNow(TStationZone zone)
+{
+    return UnixToLocalDateTime(uint32_t(FloorDiv(platform::CurrentUnixMs(), 1000)), zone);
+}
+
 uint32_t LocalToUnix(TDateTime date, int hour, int minute, TStationZone zone)
 {
     int year, month, day;

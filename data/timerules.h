@@ -38,6 +38,8 @@ int64_t UtcCompose(int year, int monthIndex, int day, int hour, int minute, int 
                    TBrokenDownTime* normalized = nullptr);
 
 TDateTime UnixToLocalDateTime(uint32_t unixSeconds, TStationZone zone = StationZone());
+// The station's wall-clock time now, by the PC's clock: what "today" means for its data.
+TDateTime StationNow(TStationZone zone = StationZone());
 // Only the date part of date is used; hour and minute carry (hour 24 is the next day).
 uint32_t LocalToUnix(TDateTime date, int hour, int minute, TStationZone zone = StationZone());
 // The date of d and the time of day of t as the PC's own wall-clock time, by the offset in

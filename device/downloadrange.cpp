@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/core/pczone.h"
-
 TDateTime StationToday(TStationZone zone)
 {
-    const int64_t now = FloorDiv(platform::CurrentUnixMs(), 1000);
-    return DateOf(UnixToLocalDateTime(uint32_t(now), zone));
+    return DateOf(StationNow(zone));
 }
 
 TDateTime LastUpdateAfterDownload(TDateTime rangeEnd, TDateTime stationToday, TDateTime newestHourFile,

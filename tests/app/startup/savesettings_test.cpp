@@ -10,6 +10,8 @@
 
 #include "app/stationlistfile.h"
 #include "appfixture.h"
+#include "common/pcclock.h"
+#include "peers/dbbwriter.h"
 
 namespace {
 QByteArray stationIni(const QString& dataDir, const QByteArray& extra = {})
@@ -42,6 +44,8 @@ TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
             QByteArray::number(screen.width() + 500) + "\nHeight=300\n[IO]\nPortNumber=3\n[View]\nAverage=1\n"
             "ViewNum=0\n[Timezone]\nZone=-19800\nDaylight=0\n"));
     driveModals([](QWidget* w) { w->close(); });
+    // 20:07 UTC is 01:37 of the next day at the station (+05:30), whatever the PC's zone.
+    const ScopedPcClock clock(dbbtest::UtcSeconds(2025, 1, 15) + 20 * 3600 + 7 * 60);
     start();
     EXPECT_EQ(MainFormHvtk->frameGeometry().width(), screen.width());  // the frame on the screen too
     EXPECT_EQ(MainFormHvtk->height(), 694);
@@ -58,11 +62,10 @@ TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
     EXPECT_FALSE(ServiceMode);
     EXPECT_FALSE(MainFormHvtk->mnuSysUpdate->isVisible());
     EXPECT_FALSE(ProjectToolRunning);
-    // The day shown is today; the zoomed views start at a whole ten minutes of the hour now.
-    EXPECT_EQ(MainFormHvtk->DatePicker->date(), QDate::currentDate());
-    EXPECT_EQ(MainFormHvtk->TimePicker->time().minute() % 10, 0);
-    EXPECT_EQ(MainFormHvtk->ViewMinute, MainFormHvtk->TimePicker->time().minute());
-    EXPECT_GT(MainFormHvtk->DisplayedDate, 45000.0);
+    // The day shown is the station's today; the zoomed views start at the whole ten minutes.
+    EXPECT_EQ(MainFormHvtk->DatePicker->date(), QDate(2025, 1, 16));
+    EXPECT_EQ(MainFormHvtk->TimePicker->time(), QTime(1, 30));
+    EXPECT_EQ(MainFormHvtk->ViewHour, 1);
 
     closeMain();
     EXPECT_EQ(iniValue("Station", "Organisation"), "Stadtwerke");
