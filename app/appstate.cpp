@@ -12,13 +12,6 @@ namespace {
 // Each answer falls back to the base class while its window does not exist.
 class TAppState : public TProgramState {
 public:
-    platform::PcZone SavedPcZone() const override
-    {
-        if (!MainFormHvtk)
-            return TProgramState::SavedPcZone();
-        return {MainFormHvtk->SavedTimezone, MainFormHvtk->SavedDaylight};
-    }
-
     std::optional<QString> ZoneText(int32_t bias) override
     {
         if (!frmTimezone)

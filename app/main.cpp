@@ -11,6 +11,7 @@
 #include "app/mainformhvtk.h"
 #include "app/startup.h"
 #include "app/texts/sprachen.h"
+#include "app/texts/systemreason.h"
 #include "comms/core/appexceptionhook.h"
 #include "comms/widgets/tcomselectform.h"
 #include "platform/gui/dialogs.h"
@@ -33,6 +34,17 @@ void reportStartState()
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(QByteArray("ServiceMode=") + (ServiceMode ? "1" : "0") + "\nmnuSysUpdate=" +
                 (MainFormHvtk->mnuSysUpdate->isVisible() ? "visible" : "hidden") + "\n");
+}
+
+// Why the program runs without its single-instance lock, in the operator's language.
+QString LockProblemText(const platform::SingleInstance::TProblem& p)
+{
+    using Fault = platform::SingleInstance::Fault;
+    const QString reason = p.Kind == Fault::NotAFolder     ? TxtNotAFolder
+                           : p.Kind == Fault::OtherOwner   ? TxtFolderOfOtherUser
+                           : p.Kind == Fault::OpenToOthers ? TxtFolderOpenToOthers
+                                                           : SystemReasonText(p.Error);
+    return PathFailureText(MsgInstanceLockFailed, p.Path, reason);
 }
 }  // namespace
 
@@ -93,7 +105,7 @@ int main(int argc, char** argv)
             reportStartState();
             if (unlocked)
                 QTimer::singleShot(0, MainFormHvtk, [&instance] {
-                    platform::MessageDlg(MsgInstanceLockFailed + instance.Problem(), platform::MsgDlgType::Warning,
+                    platform::MessageDlg(LockProblemText(instance.ProblemDetail()), platform::MsgDlgType::Warning,
                                          platform::mbOK);
                 });
             app.exec();

@@ -52,7 +52,7 @@ public:
     {
         if (!MainFormHvtk)
             return {};
-        return {MainFormHvtk->SavedTimezone, MainFormHvtk->SavedDaylight};
+        return {MainFormHvtk->SavedTimezone, MainFormHvtk->SavedDaylight, MainFormHvtk->SavedSouthernSummerTime};
     }
 
     void StationListChanged(const QStringList& labels, int current) override

@@ -149,8 +149,11 @@ public:
     bool HolidayAsSunday = false;  // public holidays take the Sunday hour ranges
     // Names of the data files present on the device in online mode.
     std::unique_ptr<TStringList> RemoteFileList;
-    int SavedTimezone = 0;  // seconds west of UTC, as the PC's C library had it at start
+    // The PC's zone at start as a station zone: its standard offset (seconds west of UTC),
+    // summer time in the northern summer, or summer time in the southern one instead.
+    int SavedTimezone = 0;
     int SavedDaylight = 0;
+    bool SavedSouthernSummerTime = false;
     QLabel* lblStatus = nullptr;  // made by ShowProgress where lblDevice is
     // Leaves a load from the device (Escape and the close box click it too); shown while one
     // runs. The load goes offline and shows the day of the local tree.
@@ -215,6 +218,12 @@ public:
     void GoOffline();
     // The source line in the current language: the device while online, else the data folder.
     void ShowSourceLine();
+    // The data folder as the source line names it, marked while it stands in for a missing one.
+    QString LocalSourceText() const;
+    // Before a command stores into the data folder: while it stands in for the stored one, the
+    // stored one is taken again when it is back, else the operator is asked whether the
+    // stand-in may hold the data. False when nothing may be stored.
+    bool DataFolderForStoring();
     void FillStationCombo();
     // After a window that may have made another station current: the station box follows the
     // list, and when the station is not the one of before (a StationKey) the view returns to
@@ -275,6 +284,8 @@ private:
     // stand-in is never saved in its place.
     QString m_storedInitialDir;
     QString m_initialDirStandIn;
+    bool m_standInAccepted = false;  // the operator let the stand-in hold data this run
+    bool StandInInUse() const;
     // The size the settings file asked for: kept there while a small screen cuts the window.
     QSize m_wantedSize;
 };

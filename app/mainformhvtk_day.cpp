@@ -82,6 +82,9 @@ bool TMainFormHvtk::LoadDay(TDateTime date)
     bool loaded = loader.LoadDay(date);
     if (!scope.outer)
         bbtAbort->hide();
+    // Online, the day's files come through the data folder.
+    if (wasOnline)
+        ForgetHourFileListings();
     LocalFilePath = loader.LocalFilePath;
     // Online mode ended on the way (the device was lost): the hours it gave before are no
     // day of the local tree, whose folder the window now names.

@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QToolButton>
 
+#include "data/dayfill.h"
 #include "data/dbbnames.h"
 #include "data/localpath.h"
 #include "data/runtimetexts.h"
@@ -99,14 +100,14 @@ void TMainFormHvtk::GoOffline()
     if (DataModFtp)
         DataModFtp->FtpLogout(false);
     rdgOnline->SetItemIndex(0);  // its nested click finds OnlineMode already 0
-    lblDevice->setText(TxtValuesIn + CurrentStation.InitialDir);
+    lblDevice->setText(LocalSourceText());
 }
 
 void TMainFormHvtk::ShowSourceLine()
 {
     lblDevice->setText(OnlineMode ? TxtConnectedTo + CurrentStation.StationName + QStringLiteral(" (")
                                         + CurrentStation.IPAddress + QStringLiteral(")")
-                                  : TxtValuesIn + CurrentStation.InitialDir);
+                                  : LocalSourceText());
 }
 
 void TMainFormHvtk::FillStationCombo()
@@ -150,12 +151,50 @@ void TMainFormHvtk::RemoveTempDayFile()
     QFile::remove(JoinLocalPath({CurrentStation.InitialDir, QString::fromLatin1(TempDbbFileName)}));
 }
 
+bool TMainFormHvtk::StandInInUse() const
+{
+    return !m_initialDirStandIn.isEmpty() && CurrentStation.InitialDir == m_initialDirStandIn;
+}
+
+QString TMainFormHvtk::LocalSourceText() const
+{
+    return TxtValuesIn + CurrentStation.InitialDir
+           + (StandInInUse() && !m_standInAccepted ? TxtStandInFor.arg(m_storedInitialDir) : QString());
+}
+
+bool TMainFormHvtk::DataFolderForStoring()
+{
+    if (!StandInInUse() || m_standInAccepted)
+        return true;
+    if (QFileInfo(m_storedInitialDir).isDir()) {
+        // The drive is back: its tree is the one the data belong in.
+        CurrentStation.InitialDir = m_storedInitialDir;
+        m_initialDirStandIn.clear();
+        ShowSourceLine();
+        return true;
+    }
+    if (platform::MessageDlg(MsgStoreInStandIn.arg(m_storedInitialDir, CurrentStation.InitialDir),
+                             platform::MsgDlgType::Confirmation, platform::mbYes | platform::mbNo)
+        != platform::mrYes)
+        return false;
+    m_standInAccepted = true;
+    ShowSourceLine();
+    return true;
+}
+
 void TMainFormHvtk::mnuDatDownLoadClick()
 {
     if (OnlineMode)
         GoOffline();
+    if (!DataFolderForStoring()) {
+        ReloadDay();
+        return;
+    }
     frmFtpTransfer->DownloadMode = true;
-    if (frmFtpTransfer->exec() != 1)
+    const int result = frmFtpTransfer->exec();
+    // Also a download that failed midway may have stored files.
+    ForgetHourFileListings();
+    if (result != 1)
         return;
     FillStationCombo();
     // The download has updated the station's address, log-in and last-download date.
@@ -182,8 +221,10 @@ void TMainFormHvtk::mnuInitialDirClick()
 {
     frmDirSelect->Path = CurrentStation.InitialDir;
     if (frmDirSelect->exec() == 1) {
+        // The operator's choice, the stand-in too: it is the data folder from now on.
         CurrentStation.InitialDir = frmDirSelect->Path;
-        lblDevice->setText(TxtValuesIn + CurrentStation.InitialDir);
+        m_initialDirStandIn.clear();
+        lblDevice->setText(LocalSourceText());
         if (!OnlineMode)
             DayHasData = LoadDay(DisplayedDate);
     }
@@ -199,7 +240,7 @@ void TMainFormHvtk::mnuStationsdatenClick()
     RemoveTempDayFile();
     FillStationCombo();
     frmStation->ReadStationRow(CurrentStation);
-    lblDevice->setText(TxtValuesIn + CurrentStation.InitialDir);
+    lblDevice->setText(LocalSourceText());
     ReloadDay();
 }
 
@@ -255,13 +296,17 @@ void TMainFormHvtk::mnuLogViewClick()
 {
     if (OnlineMode)
         GoOffline();
+    if (!DataFolderForStoring()) {
+        ReloadDay();
+        return;
+    }
     SaveSettings();
     RemoveTempDayFile();
     frmLogView->exec();
     if (frmLogView->StationChanged) {
         FillStationCombo();
         frmStation->WriteStationRow(CurrentStation);
-        lblDevice->setText(TxtValuesIn + CurrentStation.InitialDir);
+        lblDevice->setText(LocalSourceText());
         ReloadDay();
     }
 }
@@ -270,13 +315,18 @@ void TMainFormHvtk::mnuImportClick()
 {
     if (OnlineMode)
         GoOffline();
+    if (!DataFolderForStoring()) {
+        ReloadDay();
+        return;
+    }
     SaveSettings();
     RemoveTempDayFile();
     const QString station = StationKey();
     frmImport->exec();
+    ForgetHourFileListings();
     // The import window may have made another station active.
     frmStation->ReadStationRow(CurrentStation);
-    lblDevice->setText(TxtValuesIn + CurrentStation.InitialDir);
+    lblDevice->setText(LocalSourceText());
     FollowCurrentStation(station);
     ReloadDay();
 }

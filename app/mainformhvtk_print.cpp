@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <memory>
 
+#include "data/runtimetexts.h"
 #include "data/stationsettings.h"
 #include "app/graph/graphgeometry.h"
 #include "app/mainformhvtk.h"
@@ -31,20 +32,6 @@ struct TPrintStateGuard {
         Form.Invalidate();
     }
 };
-
-QString PrintFailedText()
-{
-    return CurrentStation.CurrentLanguage == 0 ? QString::fromUtf8("Drucken fehlgeschlagen!")
-                                               : QStringLiteral("Printing failed!");
-}
-
-QString FileNotWrittenText(const QString& path, const QString& reason)
-{
-    return (CurrentStation.CurrentLanguage == 0
-                ? QString::fromUtf8("Drucken fehlgeschlagen, die Datei wurde nicht geschrieben: ")
-                : QStringLiteral("Printing failed, the file was not written: "))
-           + path + QStringLiteral(" (") + reason + u')';
-}
 
 // A print into a PDF file is drawn in memory and saved whole: a full disk or a folder that
 // takes no file leaves no cut file behind, and an older file of that name keeps its bytes.
@@ -138,7 +125,8 @@ void TMainFormHvtk::mnuDruckenClick()
     }
     QString reason;
     if (!printed)
-        platform::MessageDlg(PrintFailedText(), platform::MsgDlgType::Error, platform::mbOK);
+        platform::MessageDlg(MsgPrintFailed, platform::MsgDlgType::Error, platform::mbOK);
     else if (pdf.Writer && !platform::SaveWholeFile(pdf.Path, pdf.Bytes.data(), &reason))
-        platform::MessageDlg(FileNotWrittenText(pdf.Path, reason), platform::MsgDlgType::Error, platform::mbOK);
+        platform::MessageDlg(PathFailureText(MsgPrintFileNotWritten, pdf.Path, reason), platform::MsgDlgType::Error,
+                             platform::mbOK);
 }

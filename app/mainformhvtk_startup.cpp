@@ -20,6 +20,7 @@
 #include "data/runtimetexts.h"
 #include "data/stationsettings.h"
 #include "data/tdatetime.h"
+#include "data/timerules.h"
 #include "app/startup.h"
 #include "app/stationlistfile.h"
 #include "app/setlanguage.h"
@@ -99,6 +100,7 @@ void TMainFormHvtk::FormCreate()
     // time-zone window's default.
     SavedTimezone = pc.secondsWest;
     SavedDaylight = pc.daylight;
+    SavedSouthernSummerTime = pc.southernSummerTime;
 
     setCursor(Qt::ArrowCursor);
     imgGraph->setCursor(Qt::ArrowCursor);
@@ -121,9 +123,16 @@ void TMainFormHvtk::FormShow()
         frmSelSprache->SetItemIndex(int8_t(CurrentStation.CurrentLanguage));
     ReadStationList();
     cbxStations->setCurrentIndex(frmStation->ActiveRow - 1);
-    lblDevice->setText(TxtValuesIn + CurrentStation.InitialDir);
+    lblDevice->setText(LocalSourceText());
+    // A drive not mounted yet: said before a day is shown from the stand-in. Not before the
+    // station list is read, which a close meanwhile would save.
+    if (!m_initialDirStandIn.isEmpty() && CurrentStation.InitialDir == m_initialDirStandIn)
+        platform::MessageDlg(MsgDataDirMissing.arg(m_storedInitialDir, m_initialDirStandIn),
+                             platform::MsgDlgType::Warning, platform::mbOK);
 
-    DisplayedDate = Now();
+    // The station's today: on a PC in another zone the PC's date may be a day the station
+    // has not reached yet, or has left.
+    DisplayedDate = StationNow();
     int year, month, day, hour, minute, second, msec;
     DecodeDate(DisplayedDate, year, month, day);
     DecodeTime(DisplayedDate, hour, minute, second, msec);
@@ -199,8 +208,10 @@ bool TMainFormHvtk::SaveSettings()
     const QFileInfo info(path);
     // Once the program is closing the box becomes a line on the error output.
     auto refuse = [&path](const QString& reason = QString()) {
-        const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')';
-        platform::MessageDlg(MsgFileWriteProtected + path + why, platform::MsgDlgType::Warning, platform::mbOK);
+        // With the system's reason the path stands on a line of its own.
+        const QString text =
+            reason.isEmpty() ? MsgFileWriteProtected + path : PathFailureText(MsgFileWriteProtected, path, reason);
+        platform::MessageDlg(text, platform::MsgDlgType::Warning, platform::mbOK);
         return false;
     };
     if (info.exists()) {

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "app/mainformhvtk.h"
+#include "app/texts/systemreason.h"
 #include "app/texts/tfrmselsprache.h"
 #include "app/windows/tfrmdirselect.h"
 #include "app/windows/tfrmexceltransfer.h"
@@ -22,6 +23,7 @@
 #include "device/tfrmconnect.h"
 #include "device/tfrmftptransfer.h"
 #include "device/tfrmrsconfig.h"
+#include "platform/core/systemreason.h"
 
 namespace {
 // Qt's own texts (standard buttons, print and file dialogs) in German from Debian's
@@ -53,6 +55,7 @@ bool SetLanguage(int language)
     if (language != 0 && language != 1)
         return false;
     ApplyTextGlobals(language);
+    platform::SetSystemReasonText(&SystemReasonText);
     ApplyQtTranslations(language);
     ApplyTextsMainMenu(language);
     ApplyTextsMain(language);  // holiday rule, application title, then the texts built from it

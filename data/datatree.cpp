@@ -1,5 +1,7 @@
 #include "data/datatree.h"
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,35 +134,55 @@ int64_t FileSizeOf(const QString& path)
     return file.size();
 }
 
-bool CopyFileBlocks(const QString& source, const QString& target)
+bool CopyFileBlocks(const QString& source, const QString& target, int* error)
 {
+    // The system's reason, taken before anything else can change errno.
+    const auto fail = [error](int code) {
+        if (error)
+            *error = code;
+        return false;
+    };
+    if (error)
+        *error = 0;
     QFile in(source);
     // Only regular files: a FIFO would block, a device node would copy without end.
-    if (platform::OpenRegularFile(in) != platform::OpenResult::Opened)
-        return false;
+    errno = 0;
+    switch (platform::OpenRegularFile(in)) {
+    case platform::OpenResult::Opened: break;
+    case platform::OpenResult::Missing: return fail(ENOENT);
+    case platform::OpenResult::NotRegular: return fail(EINVAL);
+    default: return fail(errno ? errno : EIO);
+    }
     const QFileInfo targetInfo(target);
     if (targetInfo.exists() && (!targetInfo.isFile() || SameFile(source, target)))
-        return false;
+        return targetInfo.isFile() ? false : fail(EISDIR);
     const QString targetDir = QFileInfo(target).absolutePath();
+    errno = 0;
     if (!QDir().mkpath(targetDir))
-        return false;
+        return fail(errno ? errno : EIO);
     QSaveFile out(target);
     // Unbuffered, so that a short write shows at the write that failed.
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return fail(errno ? errno : EIO);
     char block[1024];
     for (;;) {
+        errno = 0;
         const qint64 got = in.read(block, sizeof block);
         if (got < 0) {
+            const int code = errno ? errno : EIO;
             out.cancelWriting();
-            return false;
+            return fail(code);
         }
         if (got == 0)
             break;
+        errno = 0;
         if (out.write(block, got) != got || out.error() != QFileDevice::NoError) {
+            const int code = errno ? errno : EIO;
             out.cancelWriting();
-            return false;
+            return fail(code);
         }
     }
-    return out.commit();
+    errno = 0;
+    return out.commit() || fail(errno ? errno : EIO);
 }

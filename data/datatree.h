@@ -29,7 +29,8 @@ int64_t FileSizeOf(const QString& path);
 // Copies source to target, creating the target's missing folders. The target is written
 // under a temporary name and replaced only when the copy is complete; a file is never
 // copied onto itself. False on any failure, the target then as it was.
-bool CopyFileBlocks(const QString& source, const QString& target);
+// error (when given) is the system's errno of a failure, 0 for a copy onto itself.
+bool CopyFileBlocks(const QString& source, const QString& target, int* error = nullptr);
 
 // The UTC year and month (1..12) of a station's local date and time: the month folder that
 // holds the hour file starting then.

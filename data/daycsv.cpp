@@ -9,7 +9,7 @@
 namespace {
 
 constexpr char PartLetters[daycsv::Parts] = {'A', 'B', 'C'};
-// "hh:mm:ss,t, ddd.t\r\n" at most (one more for the mark of a repeated hour).
+// "hh:mm:ss,t, ddd.t\r\n" at most.
 constexpr int LongestSampleLine = 19;
 
 char* Two(char* p, int v)
@@ -73,9 +73,8 @@ QByteArray DayCsvPart(const uint16_t* samples, const TCsvStation& station, TDate
     const int repeatedHour = repeated ? repeated->WallHour : -1;
     const bool twice = repeatedHour >= 8 * part && repeatedHour < 8 * part + 8;
     const int lines = daycsv::SamplesPerPart + (twice ? SamplesPerHour : 0);
-    const int longest = LongestSampleLine + (twice ? 1 : 0);
     QByteArray out;
-    out.reserve(256 + qsizetype(lines) * longest);
+    out.reserve(256 + qsizetype(lines) * LongestSampleLine);
     // Spreadsheets open these files as the older program wrote them: Windows-1252.
     out +=
         ",,," + platform::ToWindows1252(name) + Printf(", %.3d/%.3d\r\n", station.RegionNumber, station.StationNumber);
@@ -83,13 +82,11 @@ QByteArray DayCsvPart(const uint16_t* samples, const TCsvStation& station, TDate
     out += Printf("UTC %+.2d:%.2d, 1/10 Sek., dB(A)\r\n", -bias / 3600, (std::abs(bias) / 60) % 60);
 
     const qsizetype header = out.size();
-    out.resize(header + qsizetype(lines) * longest);
+    out.resize(header + qsizetype(lines) * LongestSampleLine);
     char* p = out.data() + header;
     const uint16_t* words = samples + daycsv::SamplesPerPart * part;
-    const auto writeLine = [&p](int hour, char mark, int t, uint16_t word) {
+    const auto writeLine = [&p](int hour, int t, uint16_t word) {
         p = Two(p, hour);
-        if (mark)
-            *p++ = mark;
         *p++ = ':';
         p = Two(p, t / 600 % 60);
         *p++ = ':';
@@ -112,8 +109,8 @@ QByteArray DayCsvPart(const uint16_t* samples, const TCsvStation& station, TDate
         // The clock's first pass through the repeated hour, in the order it was measured.
         if (twice && hour == repeatedHour && t % 36000 == 0)
             for (int j = 0; j < SamplesPerHour; ++j)
-                writeLine(hour, 'A', 6 * j, repeated->Samples[size_t(j)]);
-        writeLine(hour, twice && hour == repeatedHour ? 'B' : 0, t, words[i]);
+                writeLine(hour, 6 * j, repeated->Samples[size_t(j)]);
+        writeLine(hour, t, words[i]);
     }
     out.resize(p - out.constData());
     return out;

@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <sys/stat.h>
 
 #include "data/dbbfile.h"
 #include "platform/core/folder.h"
@@ -72,7 +76,66 @@ struct TStretch {
     int64_t Size;  // words of the buffer
 };
 
+int64_t WallClockSeconds()
+{
+    return int64_t(std::time(nullptr));
+}
+
+// A month folder's listing as it was, with what tells whether the folder changed since.
+struct TKeptListing {
+    QByteArray Folder;
+    int Station;
+    dev_t Device;
+    ino_t Inode;
+    timespec Modified, Changed;
+    std::vector<uint64_t> Present;
+};
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Describes(const TKeptListing& k, const struct stat& st)
+{
+    return k.Device == st.st_dev && k.Inode == st.st_ino && SameTime(k.Modified, st.st_mtim)
+           && SameTime(k.Changed, st.st_ctim);
+}
+
+// A day touches two months at most; a few more serve the export and a second station.
+constexpr size_t KeptListings = 8;
+
+struct TListingStore {
+    std::mutex Lock;
+    std::deque<TKeptListing> Kept;  // the latest first
+    uint64_t Generation = 0;  // counts the drops
+    int64_t Read = 0;
+};
+
+TListingStore& Listings()
+{
+    static TListingStore store;
+    return store;
+}
+
 }  // namespace
+
+int64_t (*HourFileListingClock)() = &WallClockSeconds;
+
+void ForgetHourFileListings()
+{
+    TListingStore& s = Listings();
+    const std::lock_guard lock(s.Lock);
+    s.Kept.clear();
+    ++s.Generation;
+}
+
+int64_t HourFolderListingsRead()
+{
+    TListingStore& s = Listings();
+    const std::lock_guard lock(s.Lock);
+    return s.Read;
+}
 
 TDayPlacement DayPlacement(TDateTime date, TStationZone zone)
 {
@@ -94,14 +157,14 @@ TDayPlacement DayPlacement(TDateTime date, TStationZone zone)
     return day;
 }
 
-char RepeatedHourPass(int64_t utc, TStationZone zone)
+int RepeatedHourPass(int64_t utc, TStationZone zone)
 {
     const TDayPlacement day = DayPlacement(DateOf(UnixToLocalDateTime(uint32_t(utc), zone)), zone);
     if (day.Jump >= 0)
         return 0;
     const int64_t first = day.Start + SecondsOfSamples(day.SwitchAt + day.Jump);
     const int64_t pass = utc < first ? -1 : (utc - first) / 3600;
-    return pass == 0 ? 'A' : pass == 1 ? 'B' : 0;
+    return pass == 0 || pass == 1 ? int(pass) + 1 : 0;
 }
 
 TPlacedFile PlaceDbbData(QIODevice& file, int64_t nameStart, const TDayPlacement& day, TSampleBuffer& samples,
@@ -210,12 +273,29 @@ bool TLocalHourFiles::OpenMonth(int year, int monthIndex)
     if (m_fd < 0)
         return false;
     if (m_listable)
-        ListMonth();
+        ListMonth(folder);
     return true;
 }
 
-void TLocalHourFiles::ListMonth()
+void TLocalHourFiles::ListMonth(const QByteArray& folder)
 {
+    TListingStore& store = Listings();
+    // Taken before the folder is looked at: a change from here on is newer than the listing.
+    const int64_t listedAt = HourFileListingClock();
+    struct stat st {};
+    const bool known = ::fstat(m_fd, &st) == 0;
+    uint64_t generation = 0;
+    {
+        const std::lock_guard lock(store.Lock);
+        generation = store.Generation;
+        for (const TKeptListing& k : store.Kept)
+            if (known && k.Station == m_station && k.Folder == folder && Describes(k, st)) {
+                m_present = k.Present;
+                m_listed = true;
+                return;
+            }
+        ++store.Read;
+    }
     m_present.assign(size_t(m_monthMinutes / 64 + 1), 0);
     // "yyyymmdd-hhmm00-sss.dbb" of this month and station.
     char prefix[32], tail[32];
@@ -232,6 +312,15 @@ void TLocalHourFiles::ListMonth()
         if (i < m_monthMinutes)
             m_present[size_t(i / 64)] |= uint64_t(1) << (i % 64);
     });
+    if (!m_listed || !known || listedAt <= std::max<int64_t>(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + 1)
+        return;
+    const std::lock_guard lock(store.Lock);
+    if (store.Generation != generation)
+        return;
+    std::erase_if(store.Kept, [&](const TKeptListing& k) { return k.Station == m_station && k.Folder == folder; });
+    store.Kept.push_front({folder, m_station, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, m_present});
+    if (store.Kept.size() > KeptListings)
+        store.Kept.pop_back();
 }
 
 bool TLocalHourFiles::ForEach(int64_t from, int64_t to, TVisitor& visitor)

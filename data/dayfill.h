@@ -32,9 +32,9 @@ struct TDayPlacement {
 
 TDayPlacement DayPlacement(TDateTime date, TStationZone zone);
 
-// 'A' for an instant in the first pass of the clock through the hour it shows twice, 'B' for
-// one in the second, 0 otherwise: the marks the CSV export gives those hours.
-char RepeatedHourPass(int64_t utc, TStationZone zone);
+// Which pass of the clock through the hour it shows twice an instant lies in: 1 the first
+// (summer time), 2 the second (standard time), 0 none.
+int RepeatedHourPass(int64_t utc, TStationZone zone);
 
 // What one hour file gave the day.
 struct TPlacedFile {
@@ -53,6 +53,11 @@ TPlacedFile PlaceDbbData(QIODevice& file, int64_t nameStart, const TDayPlacement
 // The hour files of one station in the local tree, found in order of their start. Each month
 // folder is opened and listed once; a folder that may be searched but not listed is asked
 // per minute. Keeps the folder open between calls until Close().
+//
+// A month folder's listing is kept for later loads (of any instance) while the folder keeps
+// its identity, modification and change time, so stepping through a month reads no folder.
+// A folder changed less than two seconds before its listing began is listed again next time:
+// coarse file times (FAT keeps two seconds) could hide a change made right after.
 class TLocalHourFiles {
 public:
     class TVisitor {
@@ -77,7 +82,7 @@ public:
 
 private:
     bool OpenMonth(int year, int monthIndex);
-    void ListMonth();
+    void ListMonth(const QByteArray& folder);
 
     QString m_folderText;
     QByteArray m_folder;
@@ -95,3 +100,11 @@ private:
     char m_path[160] = {};  // "/yyyy/mm/yyyymmdd-hhmm00-sss.dbb" behind the station folder
     QFile m_file;
 };
+
+// Drops the month folder listings that loads keep, so the next load lists its folders again:
+// after the program's own downloads, imports and online loads.
+void ForgetHourFileListings();
+// How many month folders were listed so far (the benchmark and tests count them).
+int64_t HourFolderListingsRead();
+// The wall clock (Unix seconds) a listing's time is taken from; tests put it ahead.
+extern int64_t (*HourFileListingClock)();

@@ -52,13 +52,15 @@ QString ImportTarget(const QString& source)
     return StationMonthDirOfUnix(uint32_t(utc), region, station) + name;
 }
 
-QString ImportDbbFile(const QString& source, const QString& dataDir)
+QString ImportDbbFile(const QString& source, const QString& dataDir, int* error)
 {
+    if (error)
+        *error = 0;
     const QString rel = ImportTarget(source);
     if (rel.isEmpty())
         return QString();
     const QString target = JoinLocalPath({dataDir, rel});
-    if (!IsInsideDir(dataDir, target) || !CopyFileBlocks(source, target))
+    if (!IsInsideDir(dataDir, target) || !CopyFileBlocks(source, target, error))
         return QString();
     return rel;
 }

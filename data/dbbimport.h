@@ -15,5 +15,6 @@ QStringList ScanDbbFiles(const QString& root);
 QString ImportTarget(const QString& source);
 
 // Copies source to its ImportTarget below dataDir (atomically, never onto itself). Returns
-// the target relative to dataDir, empty when the file was not copied.
-QString ImportDbbFile(const QString& source, const QString& dataDir);
+// the target relative to dataDir, empty when the file was not copied; then error (when
+// given) is the system's errno of the failed copy, 0 when the file names no place.
+QString ImportDbbFile(const QString& source, const QString& dataDir, int* error = nullptr);

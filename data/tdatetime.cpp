@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <cmath>
 
+#include "platform/core/pczone.h"
+
 namespace {
 
 constexpr int64_t MsecsPerDay = 86400000;
@@ -97,7 +99,7 @@ TDateTime DateOf(TDateTime dt)
 
 TDateTime Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::CurrentUnixMs());
     const QDate d = now.date();
     const QTime t = now.time();
     return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/core/pczone.h"
+
 namespace {
 
 constexpr int64_t SecsPerDay = 86400;
@@ -58,6 +60,11 @@ TDateTime UnixToLocalDateTime(uint32_t unixSeconds, TStationZone zone)
     return FieldsToDateTime(f);
 }
 
+TDateTime StationNow(TStationZone zone)
+{
+    return UnixToLocalDateTime(uint32_t(FloorDiv(platform::CurrentUnixMs(), 1000)), zone);
+}
+
 uint32_t LocalToUnix(TDateTime date, int hour, int minute, TStationZone zone)
 {
     int year, month, day;
@@ -72,17 +79,14 @@ uint32_t LocalToUnix(TDateTime date, int hour, int minute, TStationZone zone)
     return uint32_t(u);
 }
 
-uint32_t DateTimeToUnix(TDateTime d, TDateTime t, int32_t savedTimezone, int32_t savedDaylight)
+uint32_t DateTimeToUnix(TDateTime d, TDateTime t)
 {
     int year, month, day, hour, minute, second, msec;
     DecodeDate(d, year, month, day);
     DecodeTime(t, hour, minute, second, msec);
-    TBrokenDownTime f;
-    int64_t u = UtcCompose(year, month - 1, day, hour, minute, second, &f);
-    u += savedTimezone;
-    if (savedDaylight != 0 && IsSummerTime(f))
-        u -= 3600;
-    return uint32_t(u);
+    const int64_t wall = UtcCompose(year, month - 1, day, hour, minute, second);
+    // The hour that comes twice is the one nearest the clock: the pickers show the clock.
+    return uint32_t(platform::PcWallToUnix(wall, platform::CurrentUnixMs() / 1000));
 }
 
 bool IsSummerTime(const TBrokenDownTime& f)

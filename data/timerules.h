@@ -7,7 +7,8 @@
 
 // Conversions between the devices' Unix seconds (UTC) and the local time of a station,
 // the European summer-time rule, public holidays and small calendar comparisons. Every
-// zone shift is the station's own (ZoneBias, Daylight); no PC zone enters them.
+// zone shift is the station's own (ZoneBias, Daylight); the PC's zone enters only
+// DateTimeToUnix, by the system's zone rules.
 
 // The zone of a station: seconds west of UTC (-3600 = UTC+01:00) and European summer time.
 struct TStationZone {
@@ -37,10 +38,13 @@ int64_t UtcCompose(int year, int monthIndex, int day, int hour, int minute, int 
                    TBrokenDownTime* normalized = nullptr);
 
 TDateTime UnixToLocalDateTime(uint32_t unixSeconds, TStationZone zone = StationZone());
+// The station's wall-clock time now, by the PC's clock: what "today" means for its data.
+TDateTime StationNow(TStationZone zone = StationZone());
 // Only the date part of date is used; hour and minute carry (hour 24 is the next day).
 uint32_t LocalToUnix(TDateTime date, int hour, int minute, TStationZone zone = StationZone());
-// The date of d and the time of day of t in the PC's own zone (SavedTimezone, SavedDaylight).
-uint32_t DateTimeToUnix(TDateTime d, TDateTime t, int32_t savedTimezone, int32_t savedDaylight);
+// The date of d and the time of day of t as the PC's own wall-clock time, by the offset in
+// force at that instant; of an hour that comes twice, the one nearest the PC's clock.
+uint32_t DateTimeToUnix(TDateTime d, TDateTime t);
 
 // European summer time, switching at 02:00 of the time handed in.
 bool IsSummerTime(const TBrokenDownTime& f);

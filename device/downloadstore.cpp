@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "data/dbbfile.h"
+#include "data/runtimetexts.h"
+#include "platform/core/systemreason.h"
 
 namespace {
 
@@ -51,7 +53,8 @@ TStoreResult StoreHourFile(const QString& temp, const QString& target, bool over
     }
     if (MoveIntoTree(temp, target))
         return TStoreResult::Stored;
-    error = target + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + u')';
+    const int reason = errno;
+    error = PathFailureText(MsgFileNotStored, target, platform::SystemReason(reason));
     QFile::remove(temp);
     return TStoreResult::Failed;
 }

@@ -8,9 +8,9 @@
 void RemoveStaleDownloadFiles(const QString& dataDir);
 
 enum class TStoreResult {
-    Stored,    // temp is now target
+    Stored,  // temp is now target
     Existing,  // target stays as it was; temp is deleted
-    Failed,    // nothing is stored, temp is deleted; the error names path and reason
+    Failed,  // nothing is stored, temp is deleted; error is the message naming path and reason
 };
 
 // Moves a downloaded hour file that holds together (temp) to target, creating its month

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "data/datatree.h"
@@ -68,16 +70,16 @@ TDateTime DeviceFileTime(const QString& root, const QString& name)
     return HexNameToDateTime(name);
 }
 
-bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
-                     const FtpLister& listDir, const std::function<bool()>& aborted)
+bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end, const FtpLister& listDir,
+                     const std::function<bool()>& aborted, int* laterCount, TDateTime laterThan)
 {
-    const TDateTime s = start - HourReach;
-    const UtcMonth first = UtcMonthOfLocal(s), last = UtcMonthOfLocal(end);
-    const int64_t from = Msecs(s), to = Msecs(end);
-    const auto inWindow = [&](const QString& name) {
-        const TDateTime t = DeviceFileTime(root, name);
-        return t != 0.0 && from <= Msecs(t) && Msecs(t) <= to;
-    };
+    const TDateTime s = start - HourReach, later = std::max(end, laterThan);
+    const auto monthIndex = [](UtcMonth m) { return int64_t(m.year) * 12 + m.month - 1; };
+    const int64_t first = monthIndex(UtcMonthOfLocal(s)), last = monthIndex(UtcMonthOfLocal(end));
+    const int64_t laterFirst = laterCount ? monthIndex(UtcMonthOfLocal(later)) : INT64_MAX;
+    // Months as year * 12 + month - 1; a folder is listed when it may hold a file taken or counted.
+    const auto wanted = [&](int64_t from, int64_t to) { return (to >= first && from <= last) || to >= laterFirst; };
+    const int64_t from = Msecs(s), to = Msecs(end), past = Msecs(later);
     const QChar sep = u'\\';
     // The device compares names without letter case: a name listed twice is one file or
     // folder, taken or listed once.
@@ -87,9 +89,17 @@ bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TD
         seen.insert(path.toLower());
         return seen.size() != before;
     };
-    const auto take = [&](const QString& path) {
-        if (firstTime(path))
-            list.append(path);
+    // Files later still are only counted: a device clock ahead of time puts them there.
+    const auto takeOrCount = [&](const QString& name, const QString& path) {
+        const TDateTime t = DeviceFileTime(root, name);
+        if (t == 0.0)
+            return;
+        if (from <= Msecs(t) && Msecs(t) <= to) {
+            if (firstTime(path))
+                list.append(path);
+        } else if (laterCount && Msecs(t) > past && firstTime(path)) {
+            ++*laterCount;
+        }
     };
 
     QStringList years;
@@ -104,27 +114,26 @@ bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TD
             continue;
         const QString path = root + sep + n;
         if (n.contains(u'.')) {
-            if (inWindow(n))
-                take(path);
+            takeOrCount(n, path);
             continue;
         }
         const int year = StrToIntDef(n, -1);
-        if (year < first.year || year > last.year || !firstTime(path))
+        if (year < 0 || !wanted(int64_t(year) * 12, int64_t(year) * 12 + 11) || !firstTime(path))
             continue;
         const qsizetype newFrom = months.size();
         listDir(months, path + QStringLiteral("\\*.*"));
         for (qsizetype i = newFrom; i < months.size() && !stopped(); ++i) {
             const QString m = months[i];
             const int month = StrToIntDef(m, -1);
+            const int64_t index = int64_t(year) * 12 + month - 1;
             // What is no month (a "total" line, a stray file) is not asked for.
-            if (!IsSafeFileName(m) || month < 1 || month > 12 || (year == first.year && month < first.month)
-                || (year == last.year && month > last.month) || !firstTime(path + sep + m))
+            if (!IsSafeFileName(m) || month < 1 || month > 12 || !wanted(index, index) || !firstTime(path + sep + m))
                 continue;
             QStringList names;
             listDir(names, path + sep + m + QStringLiteral("\\*.*"));
             for (const QString& name : names)
-                if (IsSafeFileName(name) && inWindow(name))
-                    take(path + sep + m + sep + name);
+                if (IsSafeFileName(name))
+                    takeOrCount(name, path + sep + m + sep + name);
         }
     }
     return !list.isEmpty() || stopped();

@@ -23,8 +23,10 @@ using FtpLister = std::function<int(QStringList& list, const QString& mask)>;
 // Year and month folders are chosen by UTC. Names that are not plain file names are left
 // out, and so are year folder entries that are no month. Once aborted() says so, no further
 // folder is listed. True when list is non-empty afterwards or aborted() says so.
-bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
-                     const FtpLister& listDir, const std::function<bool()>& aborted);
+// With laterCount, the files whose time lies after laterThan (and after end) are counted there,
+// and the folders that may hold them are listed too.
+bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end, const FtpLister& listDir,
+                     const std::function<bool()>& aborted, int* laterCount = nullptr, TDateTime laterThan = 0.0);
 
 // The local start of a collected device file by its root's naming rule (the date of an
 // average file, the start of an hour file); 0.0 when the name carries no time.

@@ -8,7 +8,6 @@ TProgramState BaseState;
 TProgramState* Registered = nullptr;
 }  // namespace
 
-platform::PcZone TProgramState::SavedPcZone() const { return platform::ReadPcZone(); }
 QString TProgramState::DataDirectory() const { return CurrentStation.InitialDir; }
 std::optional<QString> TProgramState::ZoneText(int32_t) { return std::nullopt; }
 bool TProgramState::ChooseZone(int32_t&, bool&) { return false; }

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "data/stationsettings.h"  // CurrentStation, the station the device windows work on
-#include "platform/core/pczone.h"
 
 // What the device windows need of the program around them, without reaching into its windows.
 // The program derives from TProgramState and registers it at start-up (SetProgramState); the
@@ -21,8 +20,6 @@ class TProgramState {
 public:
     virtual ~TProgramState() = default;
 
-    // The PC's zone as the program found it at start (base: as the C library has it now).
-    virtual platform::PcZone SavedPcZone() const;
     // Root of the local data tree.
     virtual QString DataDirectory() const;
 

@@ -24,7 +24,9 @@ Reply ParseReply(const QString& data)
     const qsizetype eq = data.indexOf(QLatin1Char('='));
     if (eq >= 0) {
         r.hasValue = true;
-        r.value = data.mid(eq + 1, MaxValueLength);
+        r.whole = data.mid(eq + 1);
+        r.value = r.whole.left(MaxValueLength);
+        r.cut = r.whole.size() > MaxValueLength;
     }
     return r;
 }

@@ -20,6 +20,8 @@ struct Reply {
     bool error = false;  // the text begins with '-'
     bool hasValue = false;  // an '=' stands in it; otherwise the last value stays
     QString value;  // at most 99 characters after the first '='
+    QString whole;  // everything after the first '='
+    bool cut = false;  // more than 99 characters stood there: value is not the device's
 };
 Reply ParseReply(const QString& data);
 

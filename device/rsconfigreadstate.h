@@ -26,8 +26,9 @@ public:
     void MarkChanged(const KeyEntry& key);
     bool WasRead(const KeyEntry& key) const;
     bool Changed(const KeyEntry& key) const;
-    // A key read from this device is written changed or not; any other only once changed.
-    bool ShouldWrite(const KeyEntry& key) const { return WasRead(key) || Changed(key); }
+    // Only what the operator changed is written: the device keeps what it was not shown,
+    // and what was changed on it since the read.
+    bool ShouldWrite(const KeyEntry& key) const { return Changed(key); }
 
 private:
     static size_t IndexOf(const KeyEntry& key);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 #include "data/runtimetexts.h"
@@ -22,6 +24,7 @@
 #include "comms/ftp/tapdftpclient.h"
 #include "device/ftpcollect.h"
 #include "device/ttagtimer.h"
+#include "platform/core/systemreason.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/eventwait.h"
 
@@ -195,8 +198,7 @@ QString TDataModFtp::FailureText() const
     case frTooLarge:
         return MsgFileTooLarge.arg(m_retrieveBound) + m_retrieving;
     case frSizeMismatch: return MsgFileIncomplete + m_storing;
-    case frLocalFolder:
-        return MsgFileNotStored + m_localFailure;
+    case frLocalFolder: return m_localFailure;
     case ecFtpTransferIncomplete: return MsgFileIncomplete + m_retrieving;
     default: return MsgFtpError + (m_errorText.isEmpty() ? CodeText(FtpResult()) : m_errorText);
     }
@@ -261,7 +263,7 @@ void TDataModFtp::FileTooLarge()
 
 void TDataModFtp::NoteLocalFailure(const QString& path, const QString& reason)
 {
-    m_localFailure = path + QStringLiteral(" (") + reason + u')';
+    m_localFailure = PathFailureText(MsgFileNotStored, path, reason);
     SetFtpResult(frLocalFolder);
 }
 
@@ -472,15 +474,17 @@ bool TDataModFtp::FtpRetrieve(const QString& remoteName, const QString& localNam
         if (QDir().mkpath(folder))
             started = ApdFtpClient->Retrieve(remoteName, part, rmReplace);
         else
-            NoteLocalFailure(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            NoteLocalFailure(folder, platform::SystemReason(errno));
     }
     if (started) {
         Wait([this] { return Answered(); });
     } else if (FtpResult() == frNone) {
         // The client gives no reason when it cannot open the file: ask for it.
-        QFile probe(part);
-        if (!probe.open(QIODevice::WriteOnly))
-            NoteLocalFailure(part, probe.errorString());
+        const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            NoteLocalFailure(part, platform::SystemReason(errno));
+        else
+            ::close(fd);
     }
     m_maxBytes = -1;
     // An aborted transfer is a failure, and neither it nor a failed one leaves a file.
@@ -490,7 +494,7 @@ bool TDataModFtp::FtpRetrieve(const QString& remoteName, const QString& localNam
         ok = false;
     }
     if (ok && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(localName).constData()) != 0) {
-        NoteLocalFailure(localName, QString::fromLocal8Bit(std::strerror(errno)));
+        NoteLocalFailure(localName, platform::SystemReason(errno));
         ok = false;
     }
     if (!ok)
@@ -619,11 +623,12 @@ void TDataModFtp::FtpResume()
     SetFtpResult(frNone);
 }
 
-bool TDataModFtp::FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end)
+bool TDataModFtp::FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
+                                  int* laterCount, TDateTime laterThan)
 {
     return ::FtpCollectFiles(
         list, root, start, end, [this](QStringList& l, const QString& mask) { return FtpListDir(l, mask); },
-        [this] { return m_userAborted || m_listingFailed; });
+        [this] { return m_userAborted || m_listingFailed; }, laterCount, laterThan);
 }
 
 // ---------------------------------------------------------------------------------------

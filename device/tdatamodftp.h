@@ -83,7 +83,7 @@ public:
     bool ListingFailed() const { return m_listingFailed; }
     // Its reason where no message has told it yet (the transfer window was not shown).
     QString ListingFailure() const { return m_listingFailure; }
-    // After frLocalFolder: the local path and the system's reason.
+    // After frLocalFolder: the message naming the local path and the system's reason.
     QString LocalFailure() const { return m_localFailure; }
     // What the last failure was, as the messages of a visible transfer window say it; empty
     // when nothing failed.
@@ -120,8 +120,10 @@ public:
     // For a caller whose session goes on after the operator left one of its operations (the
     // calendar while online): once that has returned, later operations run again.
     void FtpResume();
-    // The device files of root ("DBB" or "WWW") whose time lies in [start - 59 min, end].
-    bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end);
+    // The device files of root ("DBB" or "WWW") whose time lies in [start - 59 min, end];
+    // with laterCount, those after laterThan (and end) are counted there.
+    bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
+                         int* laterCount = nullptr, TDateTime laterThan = 0.0);
 
     void FtpSetTimeouts(int seconds);
     void FtpStartWait();

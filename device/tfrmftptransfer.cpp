@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "data/numbertext.h"
+#include "data/runtimetexts.h"
 #include "data/stationsettings.h"
+#include "device/downloadrange.h"
 #include "device/programstate.h"
 #include "device/tdatamodftp.h"
 #include "device/tdatamodudp.h"
@@ -78,15 +80,6 @@ TDateTime FromQDateTime(const QDateTime& dt)
         + EncodeTime(dt.time().hour(), dt.time().minute(), dt.time().second(), 0);
 }
 
-// Said where an address must be a dotted IPv4 one and is not (a stored host name or IPv6
-// literal, or octet edits left empty or out of range).
-QString NotIPv4Text(const QString& address)
-{
-    return CurrentStation.CurrentLanguage == 0
-        ? QString::fromUtf8("Keine IPv4-Adresse: „%1“ – bitte vier Zahlen von 0 bis 255 eingeben.").arg(address)
-        : QStringLiteral("Not an IPv4 address: \"%1\" - please enter four numbers from 0 to 255.").arg(address);
-}
-
 // An address no device can have: "this network" (0.x.x.x), multicast and the reserved
 // range with the broadcast address (224.0.0.0 and above).
 bool IsDeviceAddress(const QString& address)
@@ -96,13 +89,6 @@ bool IsDeviceAddress(const QString& address)
         return false;
     const uint32_t first = a >> 24;
     return first != 0 && first < 224;
-}
-
-QString NotDeviceText(const QString& address)
-{
-    return CurrentStation.CurrentLanguage == 0
-        ? QString::fromUtf8("Keine Geräteadresse: „%1“ (0.x.x.x, Multicast- und Broadcast-Adressen hat kein Gerät).").arg(address)
-        : QStringLiteral("Not a device address: \"%1\" (no device has a 0.x.x.x, multicast or broadcast address).").arg(address);
 }
 
 }  // namespace
@@ -255,6 +241,10 @@ void TfrmFtpTransfer::BuildComponents()
     lower->addLayout(progress);
     lblLoadFile = Named(new platform::SteadyLabel(pnlTransfer), "lblLoadFile");
     lower->addWidget(lblLoadFile);
+    lblAfterRange = label(pnlTransfer, "lblAfterRange");
+    lblAfterRange->setWordWrap(true);
+    lblAfterRange->hide();
+    lower->addWidget(lblAfterRange);
     cbxOverwrite = Named(new QCheckBox(pnlTransfer), "cbxOverwrite");
     cbxCopyWww = Named(new QCheckBox(pnlTransfer), "cbxCopyWww");
     lower->addWidget(cbxOverwrite);
@@ -343,6 +333,7 @@ void TfrmFtpTransfer::FormShow()
     CurrentStation.IPAddress = SetIpAddressEdits(CurrentStation.IPAddress);
     lbxFtp->setVisible(ServiceMode);
     lblPercent->clear();
+    lblAfterRange->hide();
     bbtConnect->setEnabled(true);
     ShowAddressLine();
     bbtDownLoad->setEnabled(false);
@@ -354,7 +345,7 @@ void TfrmFtpTransfer::FormShow()
     TransferResult = 2;
     m_settingDates = true;
     SetStartDateTime(DateOf(CurrentStation.LastUpdate));
-    SetEndDateTime(DateOf(Now()) + EncodeTime(23, 59, 0, 0));
+    SetEndDateTime(StationToday() + EncodeTime(23, 59, 0, 0));
     m_settingDates = false;
     lblLastBackup->show();
     lblToday->show();
@@ -456,13 +447,13 @@ QString TfrmFtpTransfer::TypedAddress()
     const QString address = platform::CanonicalIPv4(typed);
     if (address.isEmpty()) {
         const QString shown = typed == QStringLiteral("...") ? CurrentStation.IPAddress : typed;
-        platform::MessageDlg(NotIPv4Text(shown), platform::MsgDlgType::Error, platform::mbOK);
+        platform::MessageDlg(MsgNotIPv4Address.arg(shown), platform::MsgDlgType::Error, platform::mbOK);
         return address;
     }
     // Said before any connect: a connect there fails in ways that name no cause.
     if (!IsDeviceAddress(address)) {
-        lblLoadFile->setText(NotDeviceText(address));
-        platform::MessageDlg(NotDeviceText(address), platform::MsgDlgType::Error, platform::mbOK);
+        lblLoadFile->setText(MsgNotDeviceAddress.arg(address));
+        platform::MessageDlg(MsgNotDeviceAddress.arg(address), platform::MsgDlgType::Error, platform::mbOK);
         return QString();
     }
     SetIpAddressEdits(address);
@@ -490,15 +481,15 @@ void TfrmFtpTransfer::ShowAddressLine()
     if (typed == QStringLiteral("...")) {
         // Nothing typed: a stored address that is no dotted one (a host name) is said.
         if (!CurrentStation.IPAddress.isEmpty() && !platform::ParseDottedIPv4(CurrentStation.IPAddress))
-            line = NotIPv4Text(CurrentStation.IPAddress);
+            line = MsgNotIPv4Address.arg(CurrentStation.IPAddress);
     } else if (canonical.isEmpty()) {
         bool outOfRange = false;
         for (const QLineEdit* ed : {edAddr1, edAddr2, edAddr3, edAddr4})
             outOfRange |= !ed->text().isEmpty() && !IsByteString(ed->text());
         if (outOfRange)
-            line = NotIPv4Text(typed);
+            line = MsgNotIPv4Address.arg(typed);
     } else if (!IsDeviceAddress(canonical)) {
-        line = NotDeviceText(canonical);
+        line = MsgNotDeviceAddress.arg(canonical);
     }
     lblLoadFile->setText(line);
 }
@@ -529,7 +520,7 @@ void TfrmFtpTransfer::SetEndDateTime(TDateTime value)
 void TfrmFtpTransfer::dtpCloseUp()
 {
     m_settingDates = true;
-    const TDateTime today = DateOf(Now());
+    const TDateTime today = StationToday();
     if (DateOf(EndDateTime()) != today)
         SetEndDateTime(DateOf(EndDateTime()) + EncodeTime(23, 59, 0, 0));
     m_settingDates = false;

@@ -68,6 +68,7 @@ public:
     QProgressBar* pgbCopy = nullptr;
     QLabel* lblPercent = nullptr;
     QLabel* lblLoadFile = nullptr;
+    QLabel* lblAfterRange = nullptr;  // after a download: device files after the range and today
     QCheckBox* cbxOverwrite = nullptr;
     QCheckBox* cbxCopyWww = nullptr;
     QPushButton* bbtExit = nullptr;
@@ -130,6 +131,8 @@ public:
     TDateTime EndDateTime() const;
     void SetStartDateTime(TDateTime value);
     void SetEndDateTime(TDateTime value);
+    // How often the operator may retry one file of a download.
+    static constexpr int MaxDownloadRetries = 3;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -149,8 +152,12 @@ private:
     // The address line follows the octet edits while not connected: it names a stored address
     // that is no dotted one while nothing is typed, and a typed one with an octet over 255.
     void ShowAddressLine();
-    // One entry of a download; false when the run stops.
+    // One entry of a download; false when the run stops. A file that keeps failing is left
+    // out after MaxDownloadRetries of the operator's Retries, and one that came but failed its
+    // checks also when the operator declines the retry: the files after it still come.
     bool DownloadEntry(QListWidgetItem* item, bool& transferred);
+    // At the end of a run: the files it left out, by name.
+    void ShowNotTransferred(const QStringList& remotes);
     // A fetched hour file that holds together into its place in the tree.
     bool StoreHourEntry(QListWidgetItem* item, const QString& entry, const QString& remote, const QString& temp,
                         QIODevice& fetched, bool& transferred);
@@ -185,6 +192,10 @@ private:
         QElapsedTimer shown;
     } m_view;
     bool m_settingDates = false;
+    // Of the last scan: the newest hour file offered (0.0 none) and the files after the range
+    // and the station's current day.
+    TDateTime m_newestHourFile = 0.0;
+    int m_filesAfterRange = 0;
     bool m_logsAborted = false;
     bool m_fontsSet = false;
 };

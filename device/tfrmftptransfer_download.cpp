@@ -14,12 +14,15 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
+#include "comms/core/errorcodes.h"
 #include "data/dbbfile.h"
 #include "data/dbbnames.h"
 #include "data/localpath.h"
 #include "data/runtimetexts.h"
 #include "data/stationsettings.h"
+#include "device/downloadrange.h"
 #include "device/downloadstore.h"
 #include "device/ftpcollect.h"
 #include "device/tdatamodftp.h"
@@ -120,11 +123,16 @@ void TfrmFtpTransfer::ScanRemoteFiles()
     bbtAbort->setEnabled(true);
     lbxDir->clear();
     lbxDir->setSortingEnabled(false);
+    m_newestHourFile = 0.0;
+    m_filesAfterRange = 0;
+    // Files after the range are told only past the station's current day: those before it are
+    // simply not chosen.
+    const TDateTime laterThan = StationToday() + EncodeTime(23, 59, 0, 0);
     for (const QString& root : {QStringLiteral("WWW"), QStringLiteral("DBB")}) {
         if (root == QLatin1String("WWW") && !cbxCopyWww->isChecked())
             continue;
         QStringList list;
-        DataModFtp->FtpCollectFiles(list, root, StartDateTime(), EndDateTime());
+        DataModFtp->FtpCollectFiles(list, root, StartDateTime(), EndDateTime(), &m_filesAfterRange, laterThan);
         // A device whose list never came whole is no connected one: its reason has been told.
         if (DataModFtp->ListingFailed() || DataModFtp->UserAborted() || !DataModFtp->LoggedIn()) {
             lbxDir->setSortingEnabled(true);
@@ -132,7 +140,10 @@ void TfrmFtpTransfer::ScanRemoteFiles()
             return;
         }
         for (const QString& remote : list) {
-            auto* item = new QListWidgetItem(EntryText(remote, DeviceFileTime(root, FileNamePart(remote))));
+            const TDateTime time = DeviceFileTime(root, FileNamePart(remote));
+            if (root == QLatin1String("DBB"))
+                m_newestHourFile = std::max(m_newestHourFile, time);
+            auto* item = new QListWidgetItem(EntryText(remote, time));
             item->setData(RemoteNameRole, remote);
             lbxDir->addItem(item);
         }
@@ -221,6 +232,7 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
     pgbCopy->setMaximum(std::max(total, 1));
     pgbCopy->setValue(0);
     m_transferred = 0;
+    QStringList leftOut;
 
     for (int i = 0; i < lbxDir->count(); ++i) {
         QListWidgetItem* item = lbxDir->item(i);
@@ -230,6 +242,8 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
             goOn = DownloadEntry(item, transferred);
             if (transferred)
                 StepProgress();
+            else if (goOn)
+                leftOut << item->data(RemoteNameRole).toString();
         }
         ShowPercent(total);
         ShowDownload(false);
@@ -240,10 +254,15 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
 
     if (m_transferred != total) {
         lblLoadFile->setText(QString::number(total - m_transferred) + u' ' + TxtFilesNotTransferred);
+        if (!DataModFtp->UserAborted())
+            ShowNotTransferred(leftOut);
     } else {
         lblLoadFile->setText(TxtTransferDone);
-        CurrentStation.LastUpdate = EndDateTime();
+        CurrentStation.LastUpdate =
+            LastUpdateAfterDownload(EndDateTime(), StationToday(), m_newestHourFile, CurrentStation.LastUpdate);
     }
+    lblAfterRange->setText(FmtFilesAfterRange.arg(m_filesAfterRange));
+    lblAfterRange->setVisible(m_filesAfterRange > 0);
     TransferResult = 1;
     // The bar stays where the percentage says: full at 100 %.
     bbtAbort->setEnabled(false);
@@ -253,9 +272,23 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
     m_paintThrottle->setInterval(interactivePaint);
 }
 
+void TfrmFtpTransfer::ShowNotTransferred(const QStringList& remotes)
+{
+    constexpr int Named = 20;  // a box the screen still holds
+    if (remotes.isEmpty())
+        return;
+    QString text = QString::number(remotes.size()) + u' ' + TxtFilesNotTransferred;
+    for (const QString& remote : remotes.mid(0, Named))
+        text += u'\n' + remote;
+    if (remotes.size() > Named)
+        text += u'\n' + TxtAndMore.arg(remotes.size() - Named);
+    platform::ShowMessage(text);
+}
+
 bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
 {
     const QString base = CurrentStation.InitialDir + LocalPathDelim;
+    int retries = 0;
     for (;;) {
         m_view.deselected.push_back(item);
         m_view.current = item;
@@ -283,6 +316,7 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
         }
 
         const qint64 bound = average ? FtpMaxAverageFileBytes : FtpMaxHourFileBytes;
+        bool came = false;  // the file came, cut or damaged: the device holds it so
         if (DataModFtp->FtpRetrieve(remote, base + localRel, bound)) {
             if (average) {
                 mark(TxtCopied);
@@ -306,6 +340,7 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
             QFile::remove(temp);
             ShowDownload(true);
             platform::ShowMessage((hour == TFetchedHour::OtherHour ? MsgFileOtherHour : MsgFileIncomplete) + remote);
+            came = true;
         } else {
             const int code = DataModFtp->UserAborted() ? 0 : DataModFtp->FtpResult();
             if (code == 0)
@@ -319,7 +354,7 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
             }
             if (code == frLocalFolder) {
                 ShowDownload(true);
-                platform::ShowMessage(MsgFileNotStored + DataModFtp->LocalFailure());
+                platform::ShowMessage(DataModFtp->LocalFailure());
                 return false;
             }
             if (code == frTooLarge) {
@@ -328,13 +363,20 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
                 Reconnect();
                 return true;
             }
+            came = code == ecFtpTransferIncomplete;
         }
         ShowDownload(true);
-        if (platform::MessageDlg(MsgTransferRetry, platform::MsgDlgType::Confirmation, platform::mbAbort | platform::mbRetry)
-            != platform::mrRetry) {
-            if (DataModFtp->FtpResult() == frNone)
-                mark(TxtIncomplete);
-            return false;
+        const bool retry = ++retries <= MaxDownloadRetries
+                           && platform::MessageDlg(MsgTransferRetry, platform::MsgDlgType::Confirmation,
+                                                   platform::mbAbort | platform::mbRetry)
+                                  == platform::mrRetry;
+        if (!retry) {
+            // A transfer that failed may have lost the device: Abort ends the run there.
+            if (!came && retries <= MaxDownloadRetries)
+                return false;
+            mark(came ? TxtIncomplete : TxtNotTransferred);
+            Reconnect();
+            return !DataModFtp->UserAborted();
         }
         Reconnect();
         item->setSelected(true);
@@ -364,7 +406,7 @@ bool TfrmFtpTransfer::StoreHourEntry(QListWidgetItem* item, const QString& entry
     switch (StoreHourFile(temp, target, cbxOverwrite->isChecked(), error)) {
     case TStoreResult::Failed:
         ShowDownload(true);
-        platform::ShowMessage(MsgFileNotStored + error);
+        platform::ShowMessage(error);
         return false;
     case TStoreResult::Existing:
         mark(TxtExisting);

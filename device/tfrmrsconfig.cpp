@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include "platform/gui/eventwait.h"
 #include "platform/gui/exceptionguard.h"
 #include "platform/gui/pressgate.h"
+#include "platform/core/pczone.h"
 #include "platform/gui/tradiogroup.h"
 
 using namespace rsconfig;
@@ -135,6 +137,7 @@ void TfrmRSConfig::showEvent(QShowEvent* e)
 
 void TfrmRSConfig::done(int r)
 {
+    ++m_closings;
     platform::Guarded([this] { FormClose(); });
     QDialog::done(r);
 }
@@ -142,10 +145,7 @@ void TfrmRSConfig::done(int r)
 void TfrmRSConfig::closeEvent(QCloseEvent* e)
 {
     // The window's close box asks as the exit button does; closing from code does not.
-    if (e->spontaneous() && Modified
-        && platform::MessageDlg(MsgDiscardChanges, platform::MsgDlgType::Warning,
-                                platform::mbYes | platform::mbNo)
-               != platform::mrYes) {
+    if (e->spontaneous() && Modified && !DiscardConfirmed()) {
         e->ignore();
         return;
     }
@@ -163,11 +163,13 @@ void TfrmRSConfig::keyPressEvent(QKeyEvent* e)
 
 void TfrmRSConfig::bbtExitClick()
 {
+    // Ended inside its showing, a modal window would wait for an end that came before it.
+    if (m_showing) {
+        m_leftWhileShowing = true;
+        return;
+    }
     // Leaving during the read discards nothing of the operator's.
-    if (Modified && !m_reading
-        && platform::MessageDlg(MsgDiscardChanges, platform::MsgDlgType::Warning,
-                                platform::mbYes | platform::mbNo)
-               != platform::mrYes)
+    if (Modified && !m_reading && !DiscardConfirmed())
         return;
     done(2);
 }
@@ -319,7 +321,7 @@ bool TfrmRSConfig::edUhrzeitExit(QLineEdit* ed)
 
 void TfrmRSConfig::TimeTimerTimer()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::CurrentUnixMs());
     const QSignalBlocker blockDate(dtpDate);
     const QSignalBlocker blockTime(dtpTime);
     dtpDate->setDate(now.date());
@@ -432,6 +434,8 @@ QString TfrmRSConfig::ControlValue(const KeyEntry& key) const
 
 void TfrmRSConfig::FormShow()
 {
+    m_leftWhileShowing = false;
+    const QScopedValueRollback showing(m_showing, true);
     const int found = ScanPorts(ProjectToolRunning ? 2 : 8);
     cbxPorts->clear();
     int selected = -1;
@@ -465,6 +469,14 @@ void TfrmRSConfig::FormShow()
 
     Modified = false;
     TimeTimer->start();
+    if (m_leftWhileShowing)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    done(2);
+            },
+            Qt::QueuedConnection);
 }
 
 void TfrmRSConfig::FormClose()
@@ -472,7 +484,8 @@ void TfrmRSConfig::FormClose()
     TimeTimer->stop();
     m_finishGate->Reset();
     EndWaitingRequest();
-    ClosePortOnExit();
+    if (!m_writing)  // else once the write has told what the device holds
+        ClosePortOnExit();
     RestoreDefaultCursor();
 }
 

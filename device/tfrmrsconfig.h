@@ -212,8 +212,8 @@ public:
 
     // Read or write the whole key table. ReadAllSettings is false when the read stopped
     // early (a time-out, or a zone offset that is no number). WriteAllSettings writes the keys
-    // read from this device and those the operator changed; false when it stopped early (the
-    // keys written and not written have been told).
+    // the operator changed; false when it stopped early (the keys the device holds and those
+    // it does not have been told).
     bool ReadAllSettings();
     bool WriteAllSettings();
     const rsconfig::KeyReadState& ReadState() const { return m_keys; }
@@ -251,6 +251,11 @@ public:
     void EndWaitingRequest();
     // Pumps events until the reply or the time-out ends the request.
     void WaitForReply();
+    // Sends one request frame for Key and waits for its reply (the core of a query and a write).
+    void Exchange(const QString& Key, const QByteArray& Frame);
+    // Asks the device once more for Key: true when it holds Value. For a write answered by an
+    // error frame (perhaps another's) or ended before its echo came.
+    bool DeviceHolds(const QString& Key, const QString& Value);
     // The one writer of the request state (IOTimer's Tag).
     void SetRequestState(rs232::RequestState state);
     rs232::RequestState CurrentRequestState() const;
@@ -281,6 +286,8 @@ private:
     int ScanPorts(int last);
     // Requests start afresh: the port number of the station, no request waiting.
     void PrepareRequests();
+    // The operator's answer to the discard question; no time-out runs while it is open.
+    bool DiscardConfirmed();
     void ClosePortOnExit();
     // The screen cursor back to the default, whatever set it.
     static void RestoreDefaultCursor();
@@ -295,11 +302,24 @@ private:
     rsconfig::ModemPanel m_readPanel = rsconfig::ModemPanel::None;
     rsconfig::KeyReadState m_keys;
     QString m_pendingKey;  // the key the waiting request asked for
+    bool m_awaiting = false;  // a request was sent and waits for its reply
     bool m_replyHasValue = false;  // the waiting request's answer held an '='
+    bool m_replyCut = false;  // its value was longer than a reply's value may be
+    QString m_replyWhole;  // its value uncut
+    // A time-out of the request reports nothing: the window is gone and only asks what a
+    // write it ended left on the device.
+    bool m_quietTimeout = false;
     // Line framing carries the device's live lines, which name no request: any line answers.
     bool m_lineFraming = false;
     // The settings are being read: what changes meanwhile is the read's, not the operator's.
     bool m_reading = false;
+    // Finish writes: the port stays open past the window's end until the sequence has told
+    // what the device holds.
+    bool m_writing = false;
+    // The showing is being set up (the port scan); an exit meanwhile ends the window after it.
+    bool m_showing = false;
+    bool m_leftWhileShowing = false;
+    unsigned m_closings = 0;  // counts the window's ends: a wait that sees it change was left
     bool m_inExitCheck = false;
     // Finish writes the device: never from the rest of the press that started the read.
     PressGate* m_finishGate = nullptr;

@@ -5,6 +5,8 @@
 
 #include "data/runtimetexts.h"
 #include "comms/core/eapdexception.h"
+#include "comms/serial/portlock.h"
+#include "comms/serial/serialdevice.h"
 #include "comms/serial/tapdcomport.h"
 #include "comms/packets/tapddatapacket.h"
 #include "device/programstate.h"
@@ -17,6 +19,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -80,7 +83,7 @@ void TfrmRSConfig::ApdDataPacketStringPacket(QObject*, const QString& Data)
         return;
     // A frame for another key, or one that no request waits for, answers nothing: taken as
     // the answer it would put one key's value under another's name.
-    if (!IOTimer->isActive() || (!m_lineFraming && !rsconfig::ReplyAnswers(Data, m_pendingKey))) {
+    if (!m_awaiting || (!m_lineFraming && !rsconfig::ReplyAnswers(Data, m_pendingKey))) {
         if (ApdComPort->Open() && ApdComPort->Logging() == tlOn)
             ApdComPort->AddStringToLog("RS-232 frame dropped, not the answer to '" + m_pendingKey.toLatin1()
                                        + "': " + Data.toLatin1());
@@ -88,9 +91,12 @@ void TfrmRSConfig::ApdDataPacketStringPacket(QObject*, const QString& Data)
     }
     const rs232::Reply reply = rs232::ParseReply(Data);
     ReplyError = reply.error;
-    if (reply.hasValue)
+    if (reply.hasValue) {
         ReplyText = reply.value;
+        m_replyWhole = reply.whole;
+    }
     m_replyHasValue = reply.hasValue;
+    m_replyCut = reply.cut;
     SetRequestState(RequestState::Answered);
 }
 
@@ -98,8 +104,13 @@ void TfrmRSConfig::IOTimerTimer()
 {
     SetRequestState(RequestState::TimedOut);
     IOTimer->stop();
+    // A bridge or another program with the port open may be why the device seems silent.
+    const std::string path = ResolveComDeviceName("\\\\.\\COM" + std::to_string(ApdComPort->ComNumber()));
+    const QString user = QString::fromStdString(PortUser(path));
     ClosePort();
-    platform::ShowMessage(MsgRs232Timeout);
+    if (m_quietTimeout)
+        return;
+    platform::ShowMessage(user.isEmpty() ? MsgRs232Timeout : MsgRs232Timeout + "\n" + MsgRs232PortAlsoOpen + user);
     close();
 }
 
@@ -121,12 +132,44 @@ void TfrmRSConfig::Send(const QByteArray& Frame)
 
 bool TfrmRSConfig::RequestRefused()
 {
-    return IOTimer->isActive() || platform::Waiting() || platform::Closing();
+    return m_awaiting || platform::Waiting() || platform::Closing();
+}
+
+void TfrmRSConfig::Exchange(const QString& Key, const QByteArray& Frame)
+{
+    SetRequestState(RequestState::Waiting);
+    IOTimer->start();
+    ReplyText.clear();
+    ReplyError = false;  // each request stands on its own reply
+    m_replyHasValue = false;
+    m_replyCut = false;
+    m_replyWhole.clear();
+    m_pendingKey = Key;
+    m_awaiting = true;
+    try {
+        Send(Frame);
+        WaitForReply();
+    } catch (...) {
+        m_awaiting = false;
+        throw;
+    }
+    m_awaiting = false;
+    IOTimer->stop();
+}
+
+bool TfrmRSConfig::DeviceHolds(const QString& Key, const QString& Value)
+{
+    if (!ApdComPort->Open() || RequestRefused())
+        return false;
+    const QScopedValueRollback quiet(m_quietTimeout, !isVisible());
+    Exchange(Key, rs232::QueryFrame(Key));
+    return CurrentRequestState() == RequestState::Answered && !ReplyError && m_replyHasValue && m_replyWhole == Value;
 }
 
 QString TfrmRSConfig::QueryValue(const QString& Key)
 {
     m_replyHasValue = false;
+    m_replyCut = false;
     if (CurrentRequestState() == RequestState::TimedOut)
         return ReplyText;
     // Started inside another request's wait it would take that request's reply.
@@ -134,14 +177,7 @@ QString TfrmRSConfig::QueryValue(const QString& Key)
         return QString();
     if (ProgressBar)
         ProgressBar->setValue(ProgressBar->value() + 1);
-    SetRequestState(RequestState::Waiting);
-    IOTimer->start();
-    ReplyText.clear();
-    ReplyError = false;  // each request stands on its own reply
-    m_pendingKey = Key;
-    Send(rs232::QueryFrame(Key));
-    WaitForReply();
-    IOTimer->stop();
+    Exchange(Key, rs232::QueryFrame(Key));
     if (ReplyError) {
         platform::ShowMessage(QStringLiteral("'") + Key + QStringLiteral("':") + MsgRs232ValueNotWritten);
         return QString();
@@ -157,20 +193,18 @@ bool TfrmRSConfig::WriteValue(const QString& Key, const QString& Value)
         ProgressBar->setValue(ProgressBar->value() + 1);
     if (Key.isEmpty() || RequestRefused())
         return false;
-    SetRequestState(RequestState::Waiting);
-    IOTimer->start();
-    ReplyText.clear();
-    ReplyError = false;
-    m_replyHasValue = false;
-    m_pendingKey = Key;
-    Send(rs232::SetFrame(Key, Value));
-    WaitForReply();
-    IOTimer->stop();
+    Exchange(Key, rs232::SetFrame(Key, Value));
     // Left by the operator or timed out: the write sequence tells which keys were written.
+    if (CurrentRequestState() != RequestState::Answered)
+        return false;
+    // The echo as the device sent it: a value longer than a reply's value is compared whole.
+    if (!ReplyError && m_replyHasValue && m_replyWhole == Value)
+        return true;
+    // An error frame names no key: one the device sent unasked meanwhile looks the same.
+    if (ReplyError && DeviceHolds(Key, Value))
+        return true;
     if (CurrentRequestState() == RequestState::TimedOut)
         return false;
-    if (!ReplyError && m_replyHasValue && ReplyText == Value)
-        return true;
     platform::ShowMessage(QStringLiteral("'") + Key + QStringLiteral("':") + MsgRs232ValueNotWritten);
     return false;
 }
@@ -199,23 +233,31 @@ bool TfrmRSConfig::ConnectDeviceOnPort(int Port)
     if (lblStatus)
         lblStatus->setText(TxtConnecting);
     platform::WaitCursor busy;
+    const unsigned closings = m_closings;
     bool opened = false;
     QString inUse;  // the library's "in use" text, with the program that holds the port
     try {
         ApdComPort->SetComNumber(uint16_t(Port));
         ApdComPort->SetOpen(true);
         // A close that waited for a running notice opens the port again once it has finished;
-        // a request sent before that would be dropped unsent.
+        // a request sent before that would be dropped unsent. The operator may leave meanwhile.
         if (!ApdComPort->Open())
-            platform::WaitUntil([this] { return ApdComPort->Open() || ApdComPort->PortState() != psShuttingDown; }, IOTimeoutMs);
+            platform::WaitUntil(
+                [this, closings] {
+                    return ApdComPort->Open() || ApdComPort->PortState() != psShuttingDown || m_closings != closings;
+                },
+                IOTimeoutMs);
         opened = ApdComPort->Open();
     } catch (const EHardware& e) {
         inUse = e.Message;
     } catch (const std::exception&) {
         // told below, as every port that does not open
     }
-    if (!opened) {
-        platform::ShowMessage(inUse.isEmpty() ? MsgPortOpenFailed : MsgPortOpenFailed + "\n" + inUse);
+    const bool left = platform::Closing() || m_closings != closings;
+    if (!opened || left) {
+        ApdComPort->SetOpen(false);  // nor may a close still finishing open it again by itself
+        if (!left)
+            platform::ShowMessage(inUse.isEmpty() ? MsgPortOpenFailed : MsgPortOpenFailed + "\n" + inUse);
         if (lblStatus)
             lblStatus->setText(TxtNotConnected);
         busy.Restore();
@@ -267,7 +309,7 @@ int TfrmRSConfig::ScanPorts(int last)
     int found = 0;
     for (int32_t& p : PortList)
         p = 0;
-    for (int n = 1; n <= last && n <= 8; ++n) {
+    for (int n = 1; n <= last && n <= 8 && !m_leftWhileShowing; ++n) {
         ApdComPort->SetComNumber(uint16_t(n));
         try {
             ApdComPort->SetOpen(true);
@@ -280,7 +322,8 @@ int TfrmRSConfig::ScanPorts(int last)
         // A port closed while a notice of its data runs finishes closing later; the next
         // port waits for it, or it would be taken for absent and this one open again.
         if (ApdComPort->PortState() == psShuttingDown)
-            platform::WaitUntil([this] { return ApdComPort->PortState() == psClosed; }, IOTimeoutMs);
+            platform::WaitUntil([this] { return ApdComPort->PortState() == psClosed || m_leftWhileShowing; },
+                                IOTimeoutMs);
     }
     PortList[found] = 0;
     return found;
@@ -298,14 +341,28 @@ void TfrmRSConfig::EndWaitingRequest()
 {
     // Quietly, and the rest of its sequence with it: no time-out may report on a window
     // that is gone.
-    if (!IOTimer->isActive())
-        return;
     IOTimer->stop();
-    SetRequestState(RequestState::TimedOut);
+    if (m_awaiting || m_reading || m_writing)
+        SetRequestState(RequestState::TimedOut);
 }
 
 void TfrmRSConfig::ClosePortOnExit()
 {
-    ClosePort();
+    // Also a close still finishing: it must not open the port again by itself.
+    ApdComPort->SetOpen(false);
     ApdComPort->SetComNumber(uint16_t(CurrentStation.PortNumber));
+}
+
+bool TfrmRSConfig::DiscardConfirmed()
+{
+    // The request that waits goes on where it stood once the operator has answered No, with
+    // a fresh interval; a reply that came meanwhile has ended it.
+    const bool paused = IOTimer->isActive();
+    IOTimer->stop();
+    const bool discard =
+        platform::MessageDlg(MsgDiscardChanges, platform::MsgDlgType::Warning, platform::mbYes | platform::mbNo)
+        == platform::mrYes;
+    if (paused && !discard && m_awaiting && CurrentRequestState() == RequestState::Waiting)
+        IOTimer->start();
+    return discard;
 }

@@ -75,7 +75,10 @@ bool TfrmRSConfig::ReadAllSettings()
         if (k.panel != none && k.panel != (m_readPanel == ModemPanel::Analog ? ModemPanel::Analog : ModemPanel::Isdn))
             continue;
         const QString value = QueryValue(QString::fromLatin1(k.readKey));
-        const bool given = m_replyHasValue && !ReplyError && CurrentRequestState() == rs232::RequestState::Answered;
+        // A value cut to the reply's length is not the device's: written back, it would
+        // replace the device's own.
+        const bool given =
+            m_replyHasValue && !m_replyCut && !ReplyError && CurrentRequestState() == rs232::RequestState::Answered;
         if (k.conversion == Conversion::ZoneOffset) {
             try {
                 StrToInt(value);
@@ -116,6 +119,7 @@ bool TfrmRSConfig::WriteAllSettings()
     QStringList notWritten;
     bool stopped = false;
     {
+        const QScopedValueRollback writing(m_writing, true);
         platform::WaitCursor wait;
         for (const char* key : WriteOrder()) {
             const KeyEntry* k = FindKey(QString::fromLatin1(key));
@@ -126,21 +130,29 @@ bool TfrmRSConfig::WriteAllSettings()
                 notWritten << name;
                 continue;
             }
+            const QString value = ControlValue(*k);
             bool ok = false;
             try {
                 // A failed write has shown its message; the others are written all the same.
-                ok = WriteValue(name, ControlValue(*k));
+                ok = WriteValue(name, value);
             } catch (const std::exception&) {
                 ClosePort();  // the port is lost: nothing more reaches the device
                 stopped = true;
             }
-            if (CurrentRequestState() == rs232::RequestState::TimedOut)
+            if (!stopped && (CurrentRequestState() == rs232::RequestState::TimedOut || platform::Closing())) {
                 stopped = true;
+                // Left before its echo came: the device may hold the value all the same. After
+                // a time-out the port is closed and the device silent.
+                ok = DeviceHolds(name, value);
+                SetRequestState(rs232::RequestState::TimedOut);
+            }
             (ok ? written : notWritten) << name;
         }
         if (!stopped)
             SendCommand(ClosingCommand(ServiceMode));
     }
+    if (!isVisible())  // left meanwhile: the port was kept for the question above
+        ClosePortOnExit();
     if (stopped) {
         lblAction->clear();
         if (!platform::Closing())
@@ -267,8 +279,7 @@ void TfrmRSConfig::bbtSetTimeClick()
 {
     const QDate d = dtpDate->date();
     const QTime t = dtpTime->time();
-    const platform::PcZone pc = ProgramState().SavedPcZone();
-    const uint32_t unix = DateTimeToUnix(EncodeDate(d.year(), d.month(), d.day()),
-                                         EncodeTime(t.hour(), t.minute(), t.second(), 0), pc.secondsWest, pc.daylight);
+    const uint32_t unix =
+        DateTimeToUnix(EncodeDate(d.year(), d.month(), d.day()), EncodeTime(t.hour(), t.minute(), t.second(), 0));
     SendCommand("DATE " + QString::number(unix));
 }

@@ -8,6 +8,8 @@ packages=(
   python3 python3-pyftpdlib vsftpd lftp curl socat iproute2 util-linux
   libxcb1-dev
   xvfb xauth poppler-utils
+  # The zone rules the time tests run under (TZ=Europe/Berlin, Australia/Sydney, ...).
+  tzdata
   # Formats the lines a change touches (.clang-format, git clang-format).
   clang-format
   # The download benchmark's run with the desktop's accessibility bus active and a listener on it.

@@ -30,8 +30,7 @@ public:
     TFileTaker(TDayLoader& loader, bool count) : m_loader(loader), m_count(count) {}
     bool Visit(int64_t utcStart, QFile* file) override
     {
-        m_loader.LocalFilePath = m_loader.m_local.LastPath();
-        return m_loader.TakeFile(utcStart, file, m_count);
+        return m_loader.TakeFile(utcStart, file, m_count, &m_loader.m_local);
     }
 
 private:
@@ -54,13 +53,15 @@ void TDayLoader::ShowProgress(int percent)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool TDayLoader::TakeFile(int64_t start, QIODevice* file, bool count)
+bool TDayLoader::TakeFile(int64_t start, QIODevice* file, bool count, const TLocalHourFiles* local)
 {
     const TPlacedFile placed = file ? PlaceDbbData(*file, start, m_day, m_samples, m_repeated) : TPlacedFile();
     m_total += placed.Bytes;
     // A file that ends before the day begins is no error; one without any sample is.
     if (placed.HasSamples)
         return true;
+    if (local)
+        LocalFilePath = local->LastPath();
     ReportEmptyFile();
     if (count)
         ++m_emptyFiles;
@@ -69,12 +70,10 @@ bool TDayLoader::TakeFile(int64_t start, QIODevice* file, bool count)
 
 bool TDayLoader::ReadLocalFiles(int64_t from, int64_t to, bool count)
 {
-    const TStationSettings& st = CurrentStation;
-    m_local.SetStation(JoinLocalPath({st.InitialDir, StationDir(st.RegionNumber, st.StationNumber)}), st.StationNumber);
     TFileTaker taker(*this, count);
-    const bool go = m_local.ForEach(from, to, taker);
-    LocalFilePath = m_local.LastPath();
-    return go;
+    // LocalFilePath names the last file looked up once the load ends.
+    m_localPathPending = true;
+    return m_local.ForEach(from, to, taker);
 }
 
 bool TDayLoader::CheckFetched(QFile& file, const QString& name)
@@ -100,6 +99,7 @@ bool TDayLoader::ReadRemoteFiles(int64_t from, int64_t to, bool count)
         if (listed.isEmpty())
             continue;
         const TBrokenDownTime f = UtcBreakdown(u);
+        m_localPathPending = false;
         LocalFilePath = QString::asprintf("DATA\\DBB\\%.4d\\%.2d\\", f.Year, f.Month + 1) + listed;
         bool fetched = m_host.FtpGetFile(LocalFilePath, local);
         if (!fetched && m_host.OnlineMode()) {
@@ -160,7 +160,11 @@ bool TDayLoader::LoadDay(TDateTime date)
     m_emptyFiles = 0;
     m_total = 0;
     m_refusalTold = false;
+    m_localPathPending = false;
     m_day = DayPlacement(date, StationZone());
+    const TStationSettings& st = CurrentStation;
+    // Also online: a failed transfer may leave online mode mid-load.
+    m_local.SetStation(JoinLocalPath({st.InitialDir, StationDir(st.RegionNumber, st.StationNumber)}), st.StationNumber);
     ShowProgress(0);
     if (m_host.OnlineMode() && m_host.RemoteFileListEmpty())
         ListRemoteMonths(date);
@@ -184,6 +188,8 @@ bool TDayLoader::LoadDay(TDateTime date)
     if (go && !m_host.Closing())
         ReadFiles(m_day.DayEnd, m_day.End, false);
 
+    if (m_localPathPending)
+        LocalFilePath = m_local.LastPath();
     CalcMinuteLevels(m_samples, m_levels);
     ShowProgress(101);
     return m_total > 0;

@@ -39,8 +39,9 @@ private:
     bool ReadFiles(int64_t from, int64_t to, bool count);
     bool ReadLocalFiles(int64_t from, int64_t to, bool count);
     bool ReadRemoteFiles(int64_t from, int64_t to, bool count);
-    // Places one file found (null: it cannot be read); false when the load is to stop.
-    bool TakeFile(int64_t start, QIODevice* file, bool count);
+    // Places one file found (null: it cannot be read); false when the load is to stop. local:
+    // the tree it was found in, which names it in a message.
+    bool TakeFile(int64_t start, QIODevice* file, bool count, const TLocalHourFiles* local = nullptr);
     // Whether a fetched file is the whole hour its name says; tells the operator once a load.
     bool CheckFetched(QFile& file, const QString& name);
     void ReportEmptyFile();
@@ -51,6 +52,7 @@ private:
     int m_emptyFiles = 0;
     int64_t m_total = 0;
     bool m_refusalTold = false;
+    bool m_localPathPending = false;
 
     TSampleBuffer& m_samples;
     TMinuteLevels& m_levels;

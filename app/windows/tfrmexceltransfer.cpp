@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -45,23 +46,14 @@ TfrmExcelTransfer* frmExcelTransfer = nullptr;
 
 namespace {
 
+constexpr int ListMinimumWidth = 520;
+
 QDateTime ToQDateTime(TDateTime t)
 {
     int y, mo, d, h, mi, s, ms;
     DecodeDate(t, y, mo, d);
     DecodeTime(t, h, mi, s, ms);
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
-}
-
-QString NameCutText()
-{
-    return CurrentStation.CurrentLanguage == 0
-               ? QString::fromUtf8(
-                   "Die CSV-Dateien sind in Windows-1252 geschrieben: Zeichen des Stationsnamens, die es nicht "
-                   "kennt, stehen dort als „?“.")
-               : QStringLiteral(
-                   "The CSV files are written in Windows-1252: characters of the station name that it lacks "
-                   "stand there as \"?\".");
 }
 
 TDateTime FromQDateTime(const QDateTime& q)
@@ -98,7 +90,7 @@ TfrmExcelTransfer::TfrmExcelTransfer(QWidget* owner) : QDialog(owner)
     // Sorted once as filled, and one line each: years of files fill it at once.
     lbxFiles->setUniformItemSizes(true);
     lbxFiles->setSelectionMode(QAbstractItemView::NoSelection);
-    lbxFiles->setMinimumSize(520, 220);
+    lbxFiles->setMinimumSize(ListMinimumWidth, 220);
     QPalette cream = lbxFiles->palette();
     cream.setColor(QPalette::Base, QColor(255, 251, 240));
     lbxFiles->setPalette(cream);
@@ -257,16 +249,23 @@ void TfrmExcelTransfer::FillFileList()
     const QString shortDate = platform::ShortDateFormat();
     QStringList entries;
     entries.reserve(files.size());
+    int widest = 0;  // of the entries with a mark, longer than the others
     for (const QString& path : files) {
         const QString rel = path.startsWith(root + u'/') ? path.mid(root.size() + 1) : path;
         const QDateTime start = ToQDateTime(DatedNameToDateTime(FileNamePart(path)));
         QString time = start.time().toString(QStringLiteral("HH:mm:ss"));
-        // The hour the clock shows twice is marked as in the CSV files ("02A", "02B").
-        if (const char pass = RepeatedHourPass(DatedNameToUnix(FileNamePart(path)), StationZone()))
-            time.insert(2, QLatin1Char(pass));
+        // The two files of the hour the clock shows twice.
+        const int pass = RepeatedHourPass(DatedNameToUnix(FileNamePart(path)), StationZone());
+        if (pass)
+            time += u' ' + (pass == 1 ? TxtSummerTime : TxtStandardTime);
         entries << rel + QStringLiteral(" ( ") + locale.toString(start.date(), shortDate) + u' ' + time
                        + QStringLiteral(" )");
+        if (pass)
+            widest = std::max(widest, lbxFiles->fontMetrics().horizontalAdvance(entries.back()));
     }
+    // The list is as wide as its marked entries, which it would cut off.
+    const int frame = 2 * lbxFiles->frameWidth() + lbxFiles->verticalScrollBar()->sizeHint().width() + 8;
+    lbxFiles->setMinimumWidth(std::max(ListMinimumWidth, widest + frame));
     std::sort(entries.begin(), entries.end());
     lbxFiles->addItems(entries);
     bbtConvert->setEnabled(lbxFiles->count() > 0);
@@ -313,7 +312,7 @@ bool TfrmExcelTransfer::Convert(const QString& prefix)
     }
     lblDate->setText(TxtExportDone);
     if (exported && !platform::Windows1252CanHold(station.StationName))
-        platform::MessageDlg(NameCutText(), platform::MsgDlgType::Information, platform::mbOK);
+        platform::MessageDlg(MsgCsvNameCut, platform::MsgDlgType::Information, platform::mbOK);
     return allWritten;
 }
 

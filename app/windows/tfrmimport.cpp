@@ -17,8 +17,10 @@
 #include "data/localpath.h"
 #include "data/stationsettings.h"
 #include "app/texts/sprachen.h"
+#include "app/texts/systemreason.h"
 #include "app/windows/tfrmdirselect.h"
 #include "app/windows/tfrmstation.h"
+#include "platform/gui/eventwait.h"
 #include "platform/gui/exceptionguard.h"
 #include "platform/core/named.h"
 #include "platform/gui/steadywidgets.h"
@@ -56,6 +58,7 @@ TfrmImport::TfrmImport(QWidget* owner) : QDialog(owner)
     connect(bbtImport, &QPushButton::clicked, this, Guard([this] { bbtImportClick(); }));
     connect(bbtDestDir, &QPushButton::clicked, this, Guard([this] { bbtDestDirClick(); }));
     connect(bbtExit, &QPushButton::clicked, this, Guard([this] { bbtExitClick(); }));
+    platform::SetAbortButton(this, bbtExit);
 
     auto* dirLayout = new QHBoxLayout(pnlDir);
     dirLayout->addWidget(lblRootDir);
@@ -156,34 +159,61 @@ void TfrmImport::bbtImportClick()
     bbtDestDir->setEnabled(false);
     platform::WaitCursor busy;
     m_copied = 0;
-    // The window shows the file in hand and the count so far a few times a second, not after
-    // every file: the copying sets the pace.
-    QElapsedTimer shown;
-    shown.start();
-    auto show = [this](int i) {
-        lbxFiles->setCurrentRow(i);
-        lbxFiles->scrollToItem(lbxFiles->item(i));
-        lblStat2->setText(QString::number(m_copied) + u' ' + TxtFilesCopied);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    for (int i = 0; i < lbxFiles->count(); ++i) {
-        QListWidgetItem* item = lbxFiles->item(i);
-        const QString e = item->text();
-        const QString target = ImportDbbFile(root + e, dataDir);
-        // Only a file that was copied is shown with its target and counted.
-        if (target.isEmpty()) {
-            item->setText(e + QStringLiteral(" -| "));
-        } else {
-            item->setText(e + QStringLiteral(" -> ") + target);
-            ++m_copied;
-        }
-        item->setToolTip(item->text());
-        if (shown.hasExpired(100) || i + 1 == lbxFiles->count()) {
-            show(i);
-            shown.restart();
+    int failed = 0, noStation = 0, tried = 0;
+    m_importing = true;
+    m_stopImport = false;
+    {
+        // Exit, Escape and the close box reach the running import; nothing else does.
+        platform::WaitScope scope;
+        // The window shows the file in hand and the count so far a few times a second, not
+        // after every file: the copying sets the pace.
+        QElapsedTimer shown;
+        shown.start();
+        auto show = [this](int i) {
+            lbxFiles->setCurrentRow(i);
+            lbxFiles->scrollToItem(lbxFiles->item(i));
+            lblStat2->setText(QString::number(m_copied) + u' ' + TxtFilesCopied);
+            QCoreApplication::processEvents();
+        };
+        for (int i = 0; i < lbxFiles->count() && !m_stopImport && !platform::Closing(); ++i) {
+            QListWidgetItem* item = lbxFiles->item(i);
+            const QString e = item->text();
+            int error = 0;
+            const QString target = ImportDbbFile(root + e, dataDir, &error);
+            ++tried;
+            // Only a file that was copied is shown with its target and counted; one that could
+            // not be copied says why.
+            if (!target.isEmpty()) {
+                item->setText(e + QStringLiteral(" -> ") + target);
+                ++m_copied;
+            } else if (error != 0) {
+                item->setText(e + QStringLiteral(" -> ") + TxtNotCopied + QStringLiteral(": ")
+                              + SystemReasonText(error));
+                ++failed;
+            } else {
+                item->setText(e + QStringLiteral(" -| "));
+                ++noStation;
+            }
+            item->setToolTip(item->text());
+            if (shown.hasExpired(100) || i + 1 == lbxFiles->count()) {
+                show(i);
+                shown.restart();
+            }
         }
     }
-    lblStat2->setText(QString::number(m_copied) + u' ' + TxtFilesCopied);
+    m_importing = false;
+    const int total = lbxFiles->count();
+    QString summary = m_copied == total ? QString::number(m_copied) + u' ' + TxtFilesCopied
+                                        : FmtFilesCopiedOf.arg(m_copied).arg(total);
+    if (failed)
+        summary += u' ' + FmtNotCopied.arg(failed);
+    if (noStation)
+        summary += u' ' + FmtNoStationInFiles.arg(noStation);
+    if (tried < total)
+        summary += u' ' + TxtImportStopped;
+    lblStat2->setText(summary);
+    if (m_stopImport)
+        done(2);
 }
 
 void TfrmImport::bbtDestDirClick()
@@ -199,6 +229,12 @@ void TfrmImport::bbtDestDirClick()
 
 void TfrmImport::bbtExitClick()
 {
+    // During an import: the file in hand is finished (or left without a trace), then the
+    // window closes.
+    if (m_importing) {
+        m_stopImport = true;
+        return;
+    }
     done(2);
 }
 

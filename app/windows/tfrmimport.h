@@ -45,6 +45,8 @@ private:
 
     uint8_t CloseOnPaint = 0;
     int m_copied = 0;
+    bool m_importing = false;
+    bool m_stopImport = false;  // Exit (or Escape, the close box) during the import
 };
 
 extern TfrmImport* frmImport;

@@ -235,6 +235,14 @@ void TfrmLogView::ShowStationLogs()
                                           QStringLiteral("Log")});
     QDir().mkpath(folder);
     SetFileListDirectory(folder);
+    // The text of another station's log never stands under this station's name.
+    if (folder != m_textFolder) {
+        redLog->clear();
+        StatusPanel0->clear();
+        if (StatusPanel1->text() == MsgLogTailShown.arg(ShownLogBytes / (1024 * 1024)))
+            StatusPanel1->clear();
+        m_textFolder = folder;
+    }
     for (int i = 0; i < FileListBox->count(); ++i) {
         if (FileListBox->item(i)->text().compare(QStringLiteral("Current.Log"), Qt::CaseInsensitive) == 0) {
             FileListBox->setCurrentRow(i);
@@ -263,6 +271,7 @@ void TfrmLogView::FileListBoxClick()
     } else if (StatusPanel1->text() == MsgLogTailShown.arg(ShownLogBytes / (1024 * 1024))) {
         StatusPanel1->clear();  // said of the file shown before; other messages stay
     }
+    m_textFolder = m_directory;
     StatusPanel0->setText(QString::number(ShowLogFile(redLog, file, from)) + QLatin1Char(' ') + TxtLines);
 }
 

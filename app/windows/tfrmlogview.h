@@ -57,6 +57,8 @@ private:
     void UpdateStationLabel();
 
     QString m_directory;
+    // The folder of the log the text box shows.
+    QString m_textFolder;
     // Kept as a field instead of changing the process's current directory.
     QString m_rememberedDir;
 };

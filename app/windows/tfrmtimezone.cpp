@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -44,6 +45,10 @@ TfrmTimezone::TfrmTimezone(QWidget* owner) : QDialog(owner)
     platform::AdjustToContentsWhenPolished(cobZones);
     cbxDaylight = new QCheckBox(this);
     cbxDaylight->setObjectName(QStringLiteral("cbxDaylight"));
+    lblPcSummerTime = new QLabel(this);
+    lblPcSummerTime->setObjectName(QStringLiteral("lblPcSummerTime"));
+    lblPcSummerTime->setWordWrap(true);
+    lblPcSummerTime->hide();
     bbtOk = new QPushButton(this);
     bbtOk->setObjectName(QStringLiteral("bbtOk"));
     bbtDefault = new QPushButton(this);
@@ -60,6 +65,7 @@ TfrmTimezone::TfrmTimezone(QWidget* owner) : QDialog(owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(cobZones);
     layout->addWidget(cbxDaylight);
+    layout->addWidget(lblPcSummerTime);
     layout->addSpacing(8);
     layout->addLayout(buttons);
 
@@ -82,7 +88,12 @@ void TfrmTimezone::reject()
     done(2);
 }
 
-void TfrmTimezone::FormShow() { SelectZone(); }
+void TfrmTimezone::FormShow()
+{
+    lblPcSummerTime->hide();
+    SelectZone();
+    adjustSize();
+}
 
 void TfrmTimezone::SelectZone()
 {
@@ -125,5 +136,7 @@ void TfrmTimezone::bbtDefaultClick()
     const platform::PcZone saved = MainWindowState().SavedPcZone();
     ZoneBias = saved.secondsWest;
     Daylight = saved.daylight != 0;
+    lblPcSummerTime->setVisible(saved.southernSummerTime);
     SelectZone();
+    adjustSize();
 }

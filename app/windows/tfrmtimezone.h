@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 // Choice of a station's time zone from a fixed list, with the European summer-time flag.
@@ -30,6 +31,8 @@ public:
 
     QComboBox* cobZones = nullptr;
     QCheckBox* cbxDaylight = nullptr;
+    // Shown after the PC's zone was taken when its summer time lies in the southern summer.
+    QLabel* lblPcSummerTime = nullptr;
     QPushButton* bbtOk = nullptr;
     QPushButton* bbtDefault = nullptr;
     QPushButton* bbtCancel = nullptr;

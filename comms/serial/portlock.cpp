@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +141,32 @@ pid_t openHolder(const std::string& devicePath)
     return found;
 }
 
+// The process whose flock lies on the device node, from /proc/locks; -1 when none.
+pid_t flockHolder(const std::string& devicePath)
+{
+    struct stat node {};
+    if (::stat(devicePath.c_str(), &node) != 0)
+        return -1;
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks)
+        return -1;
+    pid_t found = -1;
+    char line[256];
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:3 0 EOF": kind, pid, device major:minor:inode.
+    while (found < 0 && std::fgets(line, sizeof line, locks)) {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line, "%*[^:]: %15s %*s %*s %ld %x:%x:%lu", kind, &pid, &major, &minor, &inode) == 5
+            && std::strcmp(kind, "FLOCK") == 0 && pid > 0 && pid != getpid() && inode == node.st_ino
+            && major == ::major(node.st_dev) && minor == ::minor(node.st_dev))
+            found = pid_t(pid);
+    }
+    std::fclose(locks);
+    return found;
+}
+
 }  // namespace
 
 void SetPortLockDirectories(const std::vector<std::string>& dirs)
@@ -148,11 +175,24 @@ void SetPortLockDirectories(const std::vector<std::string>& dirs)
     dirsOverride = dirs;
 }
 
+bool HeldByLockFile(const std::string& devicePath)
+{
+    return lockFileHolder(devicePath) > 0;
+}
+
 std::string PortHolder(const std::string& devicePath)
 {
     pid_t pid = lockFileHolder(devicePath);
     if (pid <= 0)
+        pid = flockHolder(devicePath);
+    if (pid <= 0)
         pid = openHolder(devicePath);
+    return pid > 0 ? describe(pid) : std::string();
+}
+
+std::string PortUser(const std::string& devicePath)
+{
+    const pid_t pid = openHolder(devicePath);
     return pid > 0 ? describe(pid) : std::string();
 }
 
@@ -162,7 +202,7 @@ int PortLock::Acquire(const std::string& devicePath)
     struct stat dev {};
     if (::stat(devicePath.c_str(), &dev) != 0)
         return 0;  // no such device: the open says so, and no lock file is left for it
-    if (lockFileHolder(devicePath) > 0 || openHolder(devicePath) > 0)
+    if (lockFileHolder(devicePath) > 0)
         return ecHardware;
     char text[16];
     std::snprintf(text, sizeof text, "%10d\n", int(getpid()));

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +59,30 @@ int xioctl(int fd, unsigned long req, void* arg)
         r = ::ioctl(fd, req, arg);
     } while (r < 0 && errno == EINTR);
     return r;
+}
+
+// The devices this program has open: its second open of one is "already open", not "in use".
+std::mutex ownDevicesLock;
+std::multiset<dev_t> ownDevices;  // ownDevicesLock
+
+dev_t deviceOf(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_rdev : dev_t(0);
+}
+
+bool openHere(int fd)
+{
+    std::lock_guard<std::mutex> lock(ownDevicesLock);
+    return ownDevices.count(deviceOf(fd)) != 0;
+}
+
+// Another program opened the tty with TIOCEXCL. Root's open passes that lock, so it is
+// asked for: the program keeps off a port that another has claimed, whoever runs it.
+bool HeldExclusively(int fd)
+{
+    int exclusive = 0;
+    return xioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
 }
 
 // Pseudo-terminals and some adapters know no modem lines: that is not a failure.
@@ -135,22 +161,25 @@ int SerialDevice::Open(const std::string& name)
         return held;
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        const int err = errno;
         lock_.Release();
-        return MapSerialErrno(errno);
+        return err == EBUSY ? ecHardware : MapSerialErrno(err);  // another's exclusive open
     }
     auto fail = [this, fd](int err) {
         ::close(fd);
         lock_.Release();
-        return MapSerialErrno(err);
+        return err == EBUSY ? ecHardware : MapSerialErrno(err);
     };
     // flock binds every user, root included; TIOCEXCL keeps out other users' plain opens.
     if (::flock(fd, LOCK_EX | LOCK_NB) < 0)
-        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+        return fail(errno != EWOULDBLOCK ? errno : openHere(fd) ? EWOULDBLOCK : EBUSY);
     termios tio{};
     if (::tcgetattr(fd, &tio) < 0)
         return fail(errno);
     if (serial_struct info{}; xioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN)
         return fail(ENODEV);
+    if (HeldExclusively(fd))
+        return fail(EBUSY);
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cc[VMIN] = 0;
@@ -164,6 +193,11 @@ int SerialDevice::Open(const std::string& name)
 
     fd_ = fd;
     wakeFd_ = wake;
+    device_ = deviceOf(fd);
+    {
+        std::lock_guard<std::mutex> lock(ownDevicesLock);
+        ownDevices.insert(device_);
+    }
     hungUp_ = false;
     int lines = 0;
     modemIoctls_ = xioctl(fd_, TIOCMGET, &lines) == 0;
@@ -193,10 +227,10 @@ int SerialDevice::Probe(const std::string& name)
         err = errno;
     else if (xioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN)
         err = ENODEV;  // a ttyS node without a UART behind it
+    else if (HeldExclusively(fd) || HeldByLockFile(path))
+        err = EBUSY;
     else if (::flock(fd, LOCK_EX | LOCK_NB) < 0)
         err = errno == EWOULDBLOCK ? EBUSY : errno;
-    else if (!PortHolder(path).empty())
-        err = EBUSY;  // another program's lock file, or its descriptor
     ::close(fd);
     return MapSerialErrno(err);
 }
@@ -206,6 +240,11 @@ int SerialDevice::Close()
     if (fd_ < 0)
         return 0;
     xioctl(fd_, TIOCNXCL, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(ownDevicesLock);
+        if (const auto own = ownDevices.find(device_); own != ownDevices.end())
+            ownDevices.erase(own);
+    }
     int r = ::close(fd_);
     fd_ = -1;
     lock_.Release();

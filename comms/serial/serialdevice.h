@@ -8,6 +8,7 @@
 #include <linux/serial.h>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 
 // Escape functions of the line (set/clear XOFF state, RTS, DTR, break).
 enum : int { SETXOFF = 1, SETXON = 2, SETRTS = 3, CLRRTS = 4, SETDTR = 5, CLRDTR = 6, SETBREAK = 8, CLRBREAK = 9 };
@@ -92,6 +93,7 @@ private:
     int applyModemLine(int bit, bool on);
 
     int fd_ = -1;
+    dev_t device_ = 0;
     int wakeFd_ = -1;
     PortLock lock_;  // held from before the open until the close
     TDCB dcb_;

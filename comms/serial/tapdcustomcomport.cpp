@@ -23,11 +23,12 @@ void raise(int Code)
     CheckException(nullptr, Code);
 }
 
-// "In use", naming the process that holds the port where it is known.
+// "In use", naming the port and the process that holds it where it is known.
 [[noreturn]] void raisePortInUse(uint16_t comNumber)
 {
-    const std::string holder = PortHolder(ResolveComDeviceName("\\\\.\\COM" + std::to_string(comNumber)));
-    EHardware e(ErrorMsg(ecHardware) + (holder.empty() ? QString() : ": " + QString::fromStdString(holder)));
+    const std::string path = ResolveComDeviceName("\\\\.\\COM" + std::to_string(comNumber));
+    const std::string holder = PortHolder(path);
+    EHardware e(ErrorMsg(ecHardware) + ": " + QString::fromStdString(holder.empty() ? path : path + ", " + holder));
     e.ErrorCode = ecHardware;
     throw e;
 }

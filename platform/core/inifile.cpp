@@ -7,6 +7,7 @@
 
 #include "platform/core/regularfile.h"
 #include "platform/core/savefile.h"
+#include "platform/core/systemreason.h"
 #include "platform/core/windows1252.h"
 
 namespace {
@@ -226,16 +227,16 @@ QByteArray IniFile::Encode(const QString& text) const
         QStringEncoder utf16(m_encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
         return (m_encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) + QByteArray(utf16.encode(text));
     }
-    case Encoding::Windows1252: return platform::ToWindows1252(text);
+    case Encoding::Windows1252:
+        // A value the older program's code page lacks is no reason to lose the save: the
+        // file becomes UTF-8, marked so that it is read back as such.
+        if (platform::Windows1252CanHold(text))
+            return platform::ToWindows1252(text);
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case Encoding::Utf8:
         break;
     }
     return (m_bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
-}
-
-bool IniFile::CanHold(QStringView text) const
-{
-    return m_encoding != Encoding::Windows1252 || platform::Windows1252CanHold(text);
 }
 
 QString IniFile::Text() const
@@ -273,20 +274,22 @@ bool IniFile::UpdateFile(QString* reason)
         bytes = m_original;
     } else {
         const QString text = Text();
-        if (!CanHold(text)) {
-            if (reason)
-                *reason = QStringLiteral("a value holds characters that Windows-1252 cannot store");
-            return false;
-        }
         bytes = Encode(text);
     }
     // A file the next start would refuse to read is not written.
     if (bytes.size() > MaxFileBytes) {
         if (reason)
-            *reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+            *reason = platform::SystemReason(EFBIG);
         return false;
     }
     platform::RemoveStaleSaveFiles(m_path);
     // A shared installation may let us write the file but not its folder.
-    return platform::SaveWholeFile(m_path, bytes, reason, platform::SaveFallback::InPlace);
+    if (!platform::SaveWholeFile(m_path, bytes, reason, platform::SaveFallback::InPlace))
+        return false;
+    // The file is UTF-8 now; a later save of this object must not turn it back.
+    if (m_encoding == Encoding::Windows1252 && bytes.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8;
+        m_bom = true;
+    }
+    return true;
 }

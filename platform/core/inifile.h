@@ -13,7 +13,8 @@
 // become blanks, so a value can never add lines to the file. A file is written back in the
 // encoding it came in (UTF-8, UTF-16 with its byte-order mark, or Windows-1252 for 8-bit text
 // that is no UTF-8, as the older program wrote it), and a file nothing was changed in keeps
-// its bytes. Look-ups take constant time, so a save is
+// its bytes. A Windows-1252 file given a value that the code page cannot hold is written as
+// UTF-8 with a byte-order mark instead. Look-ups take constant time, so a save is
 // linear in the size of the file.
 class IniFile {
 public:
@@ -34,9 +35,6 @@ public:
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
 
-    // False when the file's encoding has no bytes for some character of text (8-bit files);
-    // such a value would make the save fail.
-    bool CanHold(QStringView text) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -45,8 +43,7 @@ public:
     QByteArray Serialize() const;
     // Writes the file atomically (platform/core/savefile.h), or in place where no temporary file
     // can be made in its folder; false on any failure, with reason set (the old file then
-    // keeps its bytes). A value the file's encoding cannot hold is such a failure: an 8-bit
-    // file is never turned into another encoding behind the user's back.
+    // keeps its bytes).
     bool UpdateFile(QString* reason = nullptr);
 
 private:

@@ -11,11 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/systemreason.h"
+
 namespace platform {
 
 namespace {
 
-QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString Reason(int error)
+{
+    return SystemReason(error);
+}
 
 // Writes all of bytes at offset 0; the errno of the first failure, or 0.
 int WriteAll(int fd, const QByteArray& bytes)

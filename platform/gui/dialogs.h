@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Message boxes and typed dialogs of the program. Every box goes through here so that
@@ -73,6 +74,9 @@ public:
     static void end();
     static bool active();
     static void answer(int modalResult);  // queue one answer
+    // Runs while each box is open, before it takes its answer: what happens meanwhile (the
+    // events its own loop would process); empty: nothing.
+    static void whileShown(std::function<void()> meanwhile);
     static const std::vector<ShownDialog>& shown();
     static void clearShown();
 

@@ -14,21 +14,24 @@
 namespace platform {
 
 namespace {
+using Fault = SingleInstance::Fault;
+
 // A folder only this user can change: a real directory (no link), ours, open to nobody else.
-QString privateFolderProblem(const QByteArray& path)
+SingleInstance::TProblem privateFolderProblem(const QString& folder)
 {
+    const QByteArray path = QFile::encodeName(folder);
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
-        return QString::fromLocal8Bit(strerror(errno));
+        return {folder, Fault::SystemError, errno};
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("no folder");
+        return {folder, Fault::NotAFolder, 0};
     if (st.st_uid != ::getuid())
-        return QStringLiteral("owned by another user");
+        return {folder, Fault::OtherOwner, 0};
     if (st.st_mode & 077)
-        return QStringLiteral("open to other users");
+        return {folder, Fault::OpenToOthers, 0};
     if (::access(path.constData(), W_OK | X_OK) != 0)
-        return QString::fromLocal8Bit(strerror(errno));
-    return QString();
+        return {folder, Fault::SystemError, errno};
+    return {};
 }
 const QByteArray ShowRequest = "show\n";
 }  // namespace
@@ -43,19 +46,31 @@ SingleInstance::~SingleInstance()
         ::close(m_fd);  // releases the lock
 }
 
-QString SingleInstance::InstanceFolder(QString* problem)
+QString SingleInstance::Problem() const
+{
+    switch (m_problem.Kind) {
+    case Fault::None: return QString();
+    case Fault::SystemError:
+        return m_problem.Path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(m_problem.Error));
+    case Fault::NotAFolder: return m_problem.Path + QStringLiteral(": no folder");
+    case Fault::OtherOwner: return m_problem.Path + QStringLiteral(": owned by another user");
+    case Fault::OpenToOthers: return m_problem.Path + QStringLiteral(": open to other users");
+    }
+    return QString();
+}
+
+QString SingleInstance::InstanceFolder(TProblem* problem)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && privateFolderProblem(QFile::encodeName(runtime)).isEmpty())
+    if (!runtime.isEmpty() && privateFolderProblem(runtime).Kind == Fault::None)
         return runtime;
     const QString own = QDir::tempPath() + QStringLiteral("/qwlview-%1").arg(::getuid());
-    const QByteArray path = QFile::encodeName(own);
-    ::mkdir(path.constData(), 0700);  // an existing one is checked below like a new one
-    const QString why = privateFolderProblem(path);
-    if (why.isEmpty())
+    ::mkdir(QFile::encodeName(own).constData(), 0700);  // an existing one is checked below like a new one
+    const TProblem why = privateFolderProblem(own);
+    if (why.Kind == Fault::None)
         return own;
     if (problem)
-        *problem = own + QStringLiteral(": ") + why;
+        *problem = why;
     return QString();
 }
 
@@ -75,7 +90,7 @@ SingleInstance::Lock SingleInstance::Acquire()
 {
     if (m_fd >= 0)
         return Lock::Owned;
-    m_problem.clear();
+    m_problem = {};
     const QString folder = InstanceFolder(&m_problem);
     if (folder.isEmpty())
         return Lock::Unavailable;
@@ -83,7 +98,7 @@ SingleInstance::Lock SingleInstance::Acquire()
     const QByteArray path = QFile::encodeName(lockPath);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        m_problem = lockPath + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+        m_problem = {lockPath, Fault::SystemError, errno};
         return Lock::Unavailable;
     }
     int rc;
@@ -95,7 +110,7 @@ SingleInstance::Lock SingleInstance::Acquire()
         ::close(fd);
         if (error == EWOULDBLOCK)
             return Lock::HeldByOther;
-        m_problem = lockPath + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(error));
+        m_problem = {lockPath, Fault::SystemError, error};
         return Lock::Unavailable;
     }
     m_fd = fd;

@@ -18,6 +18,14 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Lock { Owned, HeldByOther, Unavailable };
+    // Why no lock can be made: the path concerned and what is wrong with it, so that the
+    // program says it in its own words.
+    enum class Fault { None, SystemError, NotAFolder, OtherOwner, OpenToOthers };
+    struct TProblem {
+        QString Path;
+        Fault Kind = Fault::None;
+        int Error = 0;  // errno of a SystemError
+    };
 
     explicit SingleInstance(const QString& name, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -25,7 +33,9 @@ public:
     // Owned when this process now owns the name; Unavailable when no lock can be made here
     // (Problem() says why). Needs no application object, so it can run first thing in main().
     Lock Acquire();
-    QString Problem() const { return m_problem; }
+    const TProblem& ProblemDetail() const { return m_problem; }
+    // The same in the C library's words (the error output): "path: reason"; empty for none.
+    QString Problem() const;
     // Starts listening for hand-over requests; needs the application object.
     bool Listen();
     // For the second instance: asks the owner to show its window; waits at most timeoutMs for
@@ -41,13 +51,13 @@ public:
     QString SocketPath() const;
     // The folder of both: the runtime folder, else the user's own; empty (problem says why)
     // when neither is usable.
-    static QString InstanceFolder(QString* problem = nullptr);
+    static QString InstanceFolder(TProblem* problem = nullptr);
 
 private:
     void OnConnection();
 
     QString m_name;
-    QString m_problem;
+    TProblem m_problem;
     int m_fd = -1;
     QLocalServer* m_server = nullptr;
     std::function<void()> m_onShow;

@@ -5,6 +5,7 @@
 
 #include "app/graphwindow.h"
 #include "app/printerseam.h"
+#include "app/setlanguage.h"
 #include "common/tmpfs.h"
 
 namespace {
@@ -108,10 +109,10 @@ TEST_F(GraphWindow, APrintIntoAFileOnAFullDiskIsReportedAndLeavesNoFile)
     ASSERT_TRUE(testing_support::FillDiskLeaving(disk, 4096));
     TPdfPrinterSeam seam(pdf);
     SeamInstalled installed(&seam);
+    SetLanguage(0);
     form->mnuDruckenClick();
     ASSERT_EQ(platform::DialogScript::shown().size(), 1u);
-    EXPECT_EQ(platform::DialogScript::shown()[0].text,
-              "Drucken fehlgeschlagen, die Datei wurde nicht geschrieben: " + pdf + " ("
-                  + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")");
+    EXPECT_EQ(platform::DialogScript::shown()[0].text, "Drucken fehlgeschlagen, die Datei wurde nicht geschrieben:\n"
+                                                           + pdf + "\n(kein Platz mehr auf dem Datenträger)");
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
 }

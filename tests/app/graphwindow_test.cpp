@@ -50,7 +50,7 @@ TEST_F(GraphWindow, HeaderLinesAndLayout)
         form->DayHasData = form->LoadDay(form->DisplayedDate = EncodeDate(2007, 10, 28));
         form->FormPaint();
         EXPECT_TRUE(form->lblDatum->text().endsWith(lang ? "2007 (02:00-02:59 twice, shown: standard time)"
-                                                         : "2007 (02:00-02:59 zweimal, gezeigt: Winterzeit)"));
+                                                         : "2007 (02:00-02:59 doppelt, angezeigt: Winterzeit)"));
     }
 }
 

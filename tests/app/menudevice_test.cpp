@@ -103,7 +103,7 @@ TEST_F(MenuDevice, DownloadFetchesTheDaysAndTheMainWindowShowsTodaysCurve)
     stopDriving();
     EXPECT_TRUE(MainFormHvtk->DayHasData);
     EXPECT_EQ(MainFormHvtk->ZoomLevel, 0);
-    EXPECT_GT(CurrentStation.LastUpdate, Now() - 1.0 / 24);
+    EXPECT_EQ(DateOf(CurrentStation.LastUpdate), UnixEpochDays + double(QDateTime::currentSecsSinceEpoch() / 86400));
     EXPECT_EQ(frmStation->stgList->Cells(7, 1).toInt(), int(CurrentStation.LastUpdate));  // whole days
 }
 

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -81,15 +82,29 @@ TEST(DayFill, EveryFileOfTheDayAtTheTimeItWasMeasured)
         const QList<QByteArray> lines = DayCsvPart(d.samples->data(), {}, date, 0, &d.repeated).split('\n');
         ASSERT_EQ(lines.size() - 4, daycsv::SamplesPerPart + c.repeated);
         const std::pair<int, const char*> expected[] = {{-1, "01:59:59,4,"},
-                                                        {0, c.repeated ? "02A:00:00,0," : "02:00:00,0,"},
-                                                        {5999, c.repeated ? "02A:59:59,4," : "02:59:59,4,"},
-                                                        {6000, c.repeated ? "02B:00:00,0," : "03:00:00,0,"},
+                                                        {0, "02:00:00,0,"},
+                                                        {5999, "02:59:59,4,"},
+                                                        {6000, c.repeated ? "02:00:00,0," : "03:00:00,0,"},
                                                         {12000, c.repeated ? "03:00:00,0," : "04:00:00,0,"}};
         for (const auto& [at, text] : expected)  // after the header lines and two hours
             EXPECT_TRUE(lines[3 + 2 * SamplesPerHour + at].startsWith(text)) << text;
-        // The export window's list marks the files as the CSV marks their hours.
-        const std::string passes{RepeatedHourPass(start + 7259, zone), RepeatedHourPass(start + 10800, zone)};
-        EXPECT_EQ(passes, c.repeated ? "AB" : std::string(2, 0));
+        // Every sample line "hh:mm:ss,t, " 0.6 s after the one before, and once an hour back
+        // where the clock went back.
+        int previous = -6, bad = 0, back = 0;
+        for (qsizetype i = 3; i + 1 < lines.size(); ++i) {
+            int h = 0, m = 0, sec = 0, t = 0, n = 0;
+            const bool ok =
+                std::sscanf(lines[i].constData(), "%2d:%2d:%2d,%1d, %n", &h, &m, &sec, &t, &n) == 4 && n == 12;
+            const int tenths = ((h * 60 + m) * 60 + sec) * 10 + t;
+            back += ok && tenths == previous - 35994;
+            bad += !ok || (tenths != previous + 6 && tenths != previous - 35994);
+            previous = tenths;
+        }
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(back, c.repeated ? 1 : 0);
+        // The export window's list names the two files of the repeated hour.
+        EXPECT_EQ(RepeatedHourPass(start + 7259, zone), c.repeated ? 1 : 0);
+        EXPECT_EQ(RepeatedHourPass(start + 10800, zone), c.repeated ? 2 : 0);
         std::vector<uint16_t> all(d.samples->begin(), d.samples->begin() + 24 * SamplesPerHour);
         all.insert(all.end(), d.repeated.Samples.begin(), d.repeated.Samples.end());
         EXPECT_DOUBLE_EQ(CalcDayLeq(d.samples->data(), &d.repeated), CalcLeq(all.data(), int(all.size())));

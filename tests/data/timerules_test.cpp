@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "data/timerules.h"
+#include "common/pcclock.h"
 #include "peers/dbbwriter.h"
 
 namespace {
@@ -270,12 +273,37 @@ TEST(TimeRules, TimeZoneSuffixes)
         EXPECT_EQ(TimeZoneSuffix({row.bias, false}).toStdString(), row.text) << row.bias;
 }
 
-TEST(TimeRules, DateTimeToUnixUsesThePcZoneAndSeconds)
+// "wall=UTC" in 2024 (New York also between the switches, Kolkata on Europe's): a time that comes
+// twice is the one the clock (ten minutes on) is in; a skipped one counts before the switch.
+TEST(TimeRules, DateTimeToUnixFollowsThePcZoneRules)
 {
-    const TDateTime d = EncodeDate(2007, 7, 1) + 0.9, t = 40000.0 + EncodeTime(12, 30, 15, 0);
-    EXPECT_EQ(DateTimeToUnix(d, t, -3600, 1), Utc(2007, 7, 1, 10, 30, 15));
-    EXPECT_EQ(DateTimeToUnix(d, t, -3600, 0), Utc(2007, 7, 1, 11, 30, 15));
-    EXPECT_EQ(DateTimeToUnix(d, t, 0, 0), Utc(2007, 7, 1, 12, 30, 15));
+    const char* const table[] = {
+        "Europe/Berlin 0115-1200=0115-1100 0715-1200=0715-1000 0331-0230=0331-0130",
+        "Europe/Berlin 1027-0230=1027-0030 1027-0230=1027-0130",
+        "Europe/London 0115-1200=0115-1200 0715-1200=0715-1100 0331-0130=0331-0130",
+        "Europe/London 1027-0130=1027-0030 1027-0130=1027-0130",
+        "Europe/Dublin 0115-1200=0115-1200 0715-1200=0715-1100 0331-0130=0331-0130",
+        "Europe/Dublin 1027-0130=1027-0030 1027-0130=1027-0130",
+        "America/New_York 0115-1200=0115-1700 0715-1200=0715-1600 0320-1200=0320-1600 0310-0230=0310-0730",
+        "America/New_York 1103-0130=1103-0530 1103-0130=1103-0630",
+        "Australia/Sydney 0115-1200=0115-0100 0715-1200=0715-0200 1006-0230=1005-1630",
+        "Australia/Sydney 0407-0230=0406-1530 0407-0230=0406-1630",
+        "Asia/Kolkata 0115-1200=0115-0630 0715-1200=0715-0630 0331-0230=0330-2100 1027-0230=1026-2100",
+    };
+    for (const char* row : table) {
+        const QStringList cases = QString::fromLatin1(row).split(u' ');
+        const ScopedTz tz(qPrintable(cases[0]));
+        SCOPED_TRACE(row);
+        for (const QString& c : cases.mid(1)) {
+            int m, d, h, i, um, ud, uh, ui;
+            ASSERT_EQ(std::sscanf(qPrintable(c), "%2d%2d-%2d%2d=%2d%2d-%2d%2d", &m, &d, &h, &i, &um, &ud, &uh, &ui), 8);
+            const uint32_t utc = Utc(2024, um, ud, uh, ui, 15);
+            const ScopedPcClock clock(utc + 600);
+            EXPECT_EQ(DateTimeToUnix(EncodeDate(2024, m, d) + 0.9, 40000.0 + EncodeTime(h, i, 15, 0)), utc)
+                << qPrintable(c);
+            EXPECT_EQ(DateTimeToUnix(Now(), Now()), utc + 600) << qPrintable(c);
+        }
+    }
 }
 
 TEST(TimeRules, EncodingRoundsToTheMillisecond)

@@ -1,5 +1,6 @@
 // The download window's address is decimal; a stored one that is no dotted quad is left alone.
 #include <QApplication>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +24,7 @@ TEST_F(FtpFixture, AddressLeadingZerosAreDecimalAndAStoredNameIsLeftAlone)
             ed->setText(QString::fromLatin1(text));
     };
     CurrentStation.IPAddress = QStringLiteral("localhost");
-    CurrentStation.CurrentLanguage = 1;
+    SetLanguage(CurrentStation.CurrentLanguage = 1);
     w.DownloadMode = true;
     w.show();
     EXPECT_TRUE(w.lblLoadFile->text().startsWith(QStringLiteral("Not an IPv4 address: \"localhost\"")));
@@ -74,6 +75,6 @@ TEST_F(FtpFixture, EnterConnectsTheAddressLineFollowsTheTypingAndDatesAreShort)
     EXPECT_EQ(w.OctetAddress(), "127..56.7");
     for (int lang : {0, 1}) {
         ApplyTextsFtpTransfer(lang);
-        EXPECT_EQ(w.dtpEnd->text(), platform::ShortDateText(QDate::currentDate()));
+        EXPECT_EQ(w.dtpEnd->text(), platform::ShortDateText(QDateTime::currentDateTimeUtc().date()));  // station at UTC
     }
 }

@@ -19,6 +19,7 @@
 #include "data/runtimetexts.h"
 #include "data/tdatetime.h"
 #include "comms/core/adexcept.h"
+#include "common/pcclock.h"
 #include "common/pump.h"
 #include "common/userinput.h"
 #include "device/programstate.h"
@@ -183,6 +184,40 @@ TEST_F(FtpDownload, DownloadsEveryHourOfTheRangeIntoTheTree)
         EXPECT_EQ(DialogScript::shown().size(), 1u) << shownTexts().join(u'|').toStdString();  // the new folder
         w().bbtExit->click();
         EXPECT_EQ(w().result(), 1);
+    }
+}
+
+// A station west and east of any PC, the clock right and a day ahead: LastUpdate stops at the
+// day of the newest hour offered, and the files a device clock put past today are counted.
+TEST_F(FtpDownload, TheRangeEndsOnTheStationsDayAndLastUpdateAtTheNewestHour)
+{
+    const int64_t now = UtcSeconds(2007, 11, 20, 22, 10);
+    for (int64_t u = UtcSeconds(2007, 11, 19, 20); u <= now; u += 3600)
+        deviceHour(u);
+    deviceHour(UtcSeconds(2007, 12, 2, 5));
+    deviceHour(UtcSeconds(2008, 1, 2, 5));
+    startDevice();
+    const struct {
+        int bias, daysAhead, files;
+        TDateTime end, lastUpdate;
+    } table[] = {{21600, 0, 17, Local(2007, 11, 20, 23, 59), Local(2007, 11, 20, 23, 59)},
+                 {21600, 1, 17, Local(2007, 11, 21, 23, 59), Local(2007, 11, 20)},
+                 {-36000, 0, 27, Local(2007, 11, 21, 23, 59), Local(2007, 11, 21, 23, 59)},
+                 {-36000, 1, 27, Local(2007, 11, 22, 23, 59), Local(2007, 11, 21)}};
+    for (const auto& r : table) {
+        CurrentStation.ZoneBias = r.bias;
+        CurrentStation.LastUpdate = Local(2007, 11, 20);
+        const ScopedPcClock clock(now + r.daysAhead * 86400);
+        w().DownloadMode = true;
+        w().show();
+        EXPECT_DOUBLE_EQ(w().EndDateTime(), r.end) << r.bias << " +" << r.daysAhead;
+        w().bbtConnect->click();
+        EXPECT_EQ(w().lbxDir->count(), r.files);
+        w().bbtDownLoad->click();
+        EXPECT_EQ(w().lblLoadFile->text(), TxtTransferDone);
+        EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, r.lastUpdate) << r.bias << " +" << r.daysAhead;
+        EXPECT_TRUE(w().lblAfterRange->isVisible() && w().lblAfterRange->text() == FmtFilesAfterRange.arg(2));
+        w().bbtExit->click();
     }
 }
 
@@ -410,7 +445,10 @@ TEST_F(FtpDownload, OnlyTheListedHourWholeEntersTheTree)
         DialogScript::end(), DialogScript::begin(), DialogScript::answer(platform::mrOk), DialogScript::answer(platform::mrAbort);
         connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
         w().bbtDownLoad->click();
-        EXPECT_EQ(shownTexts(), r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry}));
+        // Abort leaves the file out; the end names it.
+        const QString leftOut = "1 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + r.name;
+        EXPECT_EQ(shownTexts(), (r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry}))
+                                    << leftOut);
         EXPECT_EQ(Texts(w().lbxDir).value(0).section(" - ", 1), r.result);
         EXPECT_EQ(filesBelow(dataDir), QStringList{});  // the station's folder holds nothing
         w().hide(), DataModFtp->FtpLogout(true);
@@ -460,7 +498,9 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         ASSERT_EQ(w().lbxDir->count(), c.entries);
         if (c.entries)
             w().bbtDownLoad->click();
-        EXPECT_EQ(shownTexts(), c.shown);
+        const bool leftOut = c.result == TxtTooLarge || c.result == TxtNotOnDevice;
+        EXPECT_EQ(shownTexts(),
+                  leftOut ? c.shown + QStringList{"1 " + TxtFilesNotTransferred + u'\n' + remote} : c.shown);
         EXPECT_EQ(Texts(w().lbxDir).value(1).section(" - ", 1), c.result);
         QStringList stored;
         for (int h = 0; h < 3; ++h)
@@ -471,6 +511,42 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         w().hide();
         DataModFtp->FtpLogout(true);
     }
+}
+
+// One file cut short and one damaged on every try, between an hour that grew whole since the
+// listing and two good ones: Retry is asked a bounded number of times, the two are left out
+// and named at the end, every other file arrives, and the last download stays.
+TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
+{
+    const int64_t u = UtcSeconds(2007, 11, 20, 10);
+    dbbtest::HourFile growing;
+    growing.utcStart = u;
+    growing.minutes = 40;
+    dbbtest::WriteDeviceHour(device.path(), growing);
+    QList<QByteArray> good;
+    for (int h = 1; h < 5; ++h)
+        good << deviceHour(u + 3600 * h);
+    dbbtest::WriteFile(device.path(), dbbtest::DeviceTreePath(u + 7200), good[1] + good[1]);
+    startDevice();
+    const QString cut = dbbtest::HexName(u + 3600), damaged = dbbtest::HexName(u + 7200);
+    ASSERT_TRUE(peer->command("cut " + cut + " 6000"));
+    connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
+    growing.minutes = 60;
+    dbbtest::WriteDeviceHour(device.path(), growing);
+
+    w().bbtDownLoad->click();  // Retry, the default answer, every time
+
+    const QStringList shown = shownTexts();
+    EXPECT_EQ(shown.count(MsgTransferRetry), 2 * TfrmFtpTransfer::MaxDownloadRetries) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.last(), "2 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + cut + "\nDBB\\2007\\11\\" + damaged);
+    EXPECT_EQ(w().lblLoadFile->text(), "2 " + TxtFilesNotTransferred);
+    EXPECT_EQ(CurrentStation.LastUpdate, Local(2007, 11, 20));
+    const QStringList results = Texts(w().lbxDir).replaceInStrings(QRegularExpression(".* - "), "");
+    EXPECT_EQ(results, QStringList({TxtCopied, TxtIncomplete, TxtIncomplete, TxtCopied, TxtCopied}));
+    EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u)), dbbtest::HourFileBytes(growing));
+    for (int h : {3, 4})
+        EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3600 * h)), good[h - 1]);
+    EXPECT_EQ(filesBelow(dataDir).size(), 3);
 }
 
 // The device's current hour comes while it is written: the next download without overwrite
@@ -517,9 +593,12 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
         w().bbtDownLoad->click();
         if (dir == dataDir)
             lock(dir, "-i");
-        const QString failed = dir == deep ? dir + u'/' + dbbtest::LocalTreePath(1, 5, u) + " (" + std::strerror(ENAMETOOLONG)
-                                           : dir + "/20071120-100000-nnn.dbb.part (" + std::strerror(EPERM);
-        EXPECT_EQ(shownTexts(), QStringList{MsgFileNotStored + failed + u')'});
+        const QString failed =
+            dir == deep
+                ? PathFailureText(MsgFileNotStored, dir + u'/' + dbbtest::LocalTreePath(1, 5, u),
+                                  std::strerror(ENAMETOOLONG))
+                : PathFailureText(MsgFileNotStored, dir + "/20071120-100000-nnn.dbb.part", "keine Berechtigung");
+        EXPECT_EQ(shownTexts(), QStringList{failed});
         EXPECT_EQ(w().lblLoadFile->text(), "2 " + TxtFilesNotTransferred);
         EXPECT_EQ(filesBelow(dir).filter(".dbb"), QStringList());
         w().hide();

@@ -2,15 +2,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QThread>
 #include <QTimeEdit>
 #include <QFrame>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,15 +26,14 @@
 #include "app/mainformhvtk.h"
 #include "app/setlanguage.h"
 #include "app/windows/tfrmtimezone.h"
+#include "common/pcclock.h"
 #include "common/pump.h"
 #include "common/userinput.h"
 #include "device/rsconfigfixture.h"
 #include "device/tfrmrsconfig.h"
 #include "device/ttagtimer.h"
 #include "comms/serial/tapdcomport.h"
-#include "peers/portholder.h"
 #include "peers/simdevice.h"
-#include "platform/core/pczone.h"
 #include "platform/gui/tradiogroup.h"
 
 using platform::DialogScript;
@@ -91,6 +94,8 @@ protected:
         w->bbtContinue->click();
     }
 
+    static void type(QLineEdit* e, const QString& text) { e->setText(text), Q_EMIT e->textEdited(text); }
+
     std::vector<std::string> requested(peers::SimDevice::Request::Kind kind, peers::SimDevice& d)
     {
         std::vector<std::string> keys;
@@ -116,16 +121,6 @@ std::vector<std::string> expectedReads(bool service, bool analog)
             continue;
         keys.push_back(k.readKey);
     }
-    return keys;
-}
-
-// The keys Finish writes but `unread` (by default the ISDN panel that an analog device skips).
-std::vector<std::string> expectedWrites(bool service, const std::vector<std::string>& unread = {"ppp.protokoll", "ppp.msn"})
-{
-    std::vector<std::string> keys;
-    for (const char* key : WriteOrder())
-        if ((service || !FindKey(key)->serviceOnly) && std::find(unread.begin(), unread.end(), key) == unread.end())
-            keys.push_back(key);
     return keys;
 }
 
@@ -222,28 +217,34 @@ TEST_F(RsConfigDevice, ServiceModeReadsTheServiceKeysAndIsdnPanel)
     EXPECT_FALSE(w->edIPAddress->isEnabled());
 }
 
-TEST_F(RsConfigDevice, WriteSendsEveryKeyInItsOrderThenReload)
+// Finish writes what the operator changed, then "reload": what changed on the device's panel
+// since the read stays, and so does a value longer than a reply holds (read as unknown). An error
+// frame the device sends unasked during a write is no refusal: the key is asked for once more.
+TEST_F(RsConfigDevice, WriteSendsWhatTheOperatorChangedThenReload)
 {
     peers::SimDevice& d = deviceAt({1});
+    d.setKey("ftpclient.dir", std::string(102, 'd'));
     connectAndRead();
     ASSERT_FALSE(w->PageControl->isHidden());
-    w->edServer->setText("ftp.other.org");
-    w->edContrast->setText("120");
+    EXPECT_TRUE(w->edPath->text().isEmpty() && w->edPath->toolTip() == TxtValueNotGiven);
+    type(w->edServer, "ftp.other.org");
+    d.setKey("display.contrast", "120"), d.setScript({.replyDelayMs = 50});
     w->cbxProtokoll->setCurrentIndex(0);
     Q_EMIT w->cbxProtokoll->activated(0);  // the operator's choice on the panel not read
-    w->chbLight->setChecked(false);
-    w->rgpLanguage->SetItemIndex(1);
+    w->chbLight->click();
     d.clearRecord();
+    DuringWait stray([&] { return d.requests().size() == 1; }, [&] { d.sendRaw("\x02-busy\x03"); });
     w->bbtContinue->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    EXPECT_EQ(requested(peers::SimDevice::Request::Write, d), expectedWrites(false, {"ppp.msn"}));
+    EXPECT_EQ(requested(peers::SimDevice::Request::Write, d),
+              (std::vector<std::string>{"ftpclient.host", "ppp.protokoll", "display.led"}));
     EXPECT_EQ(d.commands(), std::vector<std::string>{"reload"});
     EXPECT_EQ(d.key("ftpclient.host"), "ftp.other.org");
     EXPECT_EQ(d.key("display.contrast"), "120");
     EXPECT_EQ(d.key("ppp.protokoll"), "1");
     EXPECT_EQ(d.key("display.led"), "0");
-    EXPECT_EQ(d.key("display.language"), "1");
-    EXPECT_EQ(d.key("ppp.usetime"), "1");
+    EXPECT_EQ(d.key("ftpclient.dir"), std::string(102, 'd'));
+    EXPECT_EQ(requested(peers::SimDevice::Request::Query, d), std::vector<std::string>{"ftpclient.host"});
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->Modified);
     EXPECT_TRUE(DialogScript::shown().empty());
@@ -255,11 +256,11 @@ TEST_F(RsConfigDevice, ServiceModeWriteEndsWithReboot)
     peers::SimDevice& d = deviceAt({1});
     connectAndRead();
     ASSERT_FALSE(w->PageControl->isHidden());
-    w->edUpdtHost->setText("update.other.org");
+    type(w->edUpdtHost, "update.other.org");
     d.clearRecord();
     w->bbtContinue->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    EXPECT_EQ(requested(peers::SimDevice::Request::Write, d), expectedWrites(true));
+    EXPECT_EQ(requested(peers::SimDevice::Request::Write, d), std::vector<std::string>{"update.host"});
     EXPECT_EQ(d.commands(), std::vector<std::string>{"reboot"});
     EXPECT_EQ(d.key("update.host"), "update.other.org");
 }
@@ -309,9 +310,9 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     w->dtpTime->setTime(QTime(12, 30, 15));
     w->bbtSetTime->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    const int32_t west = MainFormHvtk ? MainFormHvtk->SavedTimezone : platform::ReadPcZone().secondsWest;
-    // 1 March 2024 is no summer time, so only the PC's zone shifts it.
-    EXPECT_EQ(d.commands()[0], "DATE " + std::to_string(1709296215LL + west));
+    // The pickers' time is the PC's wall clock, by its zone's rules as Qt's local time has them.
+    EXPECT_EQ(d.commands()[0],
+              "DATE " + std::to_string(QDateTime(QDate(2024, 3, 1), QTime(12, 30, 15)).toSecsSinceEpoch()));
 
     w->bbtTest->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 2; }, 5000));
@@ -319,6 +320,14 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     ASSERT_EQ(DialogScript::shown().size(), 1u);
     EXPECT_EQ(DialogScript::shown()[0].text,
               "Test connection with the internet is started.\nThe result is shown on the display.");
+
+    // The clock's instant, whatever the zone: also the first twice-coming hours of Europe, Sydney, New York.
+    for (const int64_t instant : {1705320000LL, 1721044800LL, 1729989000LL, 1712417400LL, 1730611800LL}) {
+        const ScopedPcClock clock(instant);
+        w->TimeTimerTimer();
+        w->bbtSetTime->click();
+        EXPECT_TRUE(pumpUntil([&] { return d.commands().back() == "DATE " + std::to_string(instant); }, 5000));
+    }
 }
 
 // A second Continue, and a query of its own, during the read start nothing: Finish writes
@@ -409,8 +418,7 @@ TEST_F(RsConfigDevice, KeysNotGivenAreWrittenOnlyWhenChanged)
     d.setScript({}), d.clearRecord();
     w->bbtContinue->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    EXPECT_EQ(requested(peers::SimDevice::Request::Write, d),
-              expectedWrites(false, {"ppp.usepulse", "ppp.amt", "ip.dhcp", "ppp.password", "web.sec_password0", "ftp.password0"}));
+    EXPECT_EQ(requested(peers::SimDevice::Request::Write, d), std::vector<std::string>{"ftpclient.password"});
     EXPECT_EQ(d.key("ftpclient.password"), "new");
     EXPECT_EQ(d.key("ip.dhcp"), "7");
 }
@@ -428,42 +436,81 @@ TEST_F(RsConfigDevice, AStrayFrameAnswersNothing)
     EXPECT_TRUE(DialogScript::shown().empty());
 }
 
-// The cable pulled after ten writes: the time-out box, then which keys reached the device.
+// The cable pulled after one write: the time-out box, then which keys reached the device.
 TEST_F(RsConfigDevice, AWriteCutShortNamesTheKeysWritten)
 {
     peers::SimDevice& d = deviceAt({1});
     connectAndRead();
     w->IOTimer->setInterval(1000);
-    d.setScript({.silentAfter = 10});
+    type(w->edServer, "a"), type(w->edUser, "b"), type(w->edDNS2, "10.0.0.9");
+    d.setScript({.silentAfter = 1});
     w->bbtContinue->click();
-    QStringList keys[2];
-    for (const std::string& k : expectedWrites(false))
-        keys[keys[0].size() == 10] << QString::fromStdString(k);
     ASSERT_EQ(DialogScript::shown().size(), 2u);
     EXPECT_EQ(DialogScript::shown()[0].text, MsgRs232Timeout);
-    EXPECT_EQ(DialogScript::shown()[1].text, WriteStoppedText(keys[0], keys[1]));
+    EXPECT_EQ(DialogScript::shown()[1].text, WriteStoppedText({"ftpclient.host"}, {"ftpclient.user", "ip.dns2"}));
     EXPECT_TRUE(d.commands().empty());
 }
 
+// Escape during Finish on a slow device: no time-out runs while the question is open, and No
+// goes on where the write stood. Yes ends it; the key in flight is asked for once more.
+TEST_F(RsConfigDevice, TheQuestionDuringFinishHoldsTheTimeout)
+{
+    peers::SimDevice& d = deviceAt({1});
+    const QString stopped = WriteStoppedText({"ftpclient.host", "ftpclient.user"}, {"ip.dns2"});
+    for (const int answer : {platform::mrNo, platform::mrYes}) {
+        d.setScript({});
+        connectAndRead();
+        w->IOTimer->setInterval(1000);
+        const QString dns2 = "10.0.0." + QString::number(answer);  // differs from what the device holds
+        type(w->edServer, "ftp" + dns2), type(w->edUser, "user" + dns2), type(w->edDNS2, dns2);
+        d.setScript({.replyDelayMs = 150}), d.clearRecord(), DialogScript::clearShown(), DialogScript::answer(answer);
+        DialogScript::whileShown([answer] { pumpFor(answer == platform::mrNo ? 1300 : 0); });
+        DuringWait leave([&] { return d.requests().size() == 2; }, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
+        w->bbtContinue->click();
+        EXPECT_TRUE(leave.ran && !w->isVisible() && DialogScript::shown()[0].text == MsgDiscardChanges);
+        EXPECT_EQ(DialogScript::shown().back().text, answer == platform::mrNo ? MsgDiscardChanges : stopped);
+        EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == (answer == platform::mrNo); }, 5000));
+        EXPECT_EQ(d.key("ip.dns2") == dns2.toStdString(), answer == platform::mrNo);
+    }
+    EXPECT_EQ(requested(peers::SimDevice::Request::Query, d), std::vector<std::string>{"ftpclient.user"});
+}
+
 // A port whose device talks while the scan closes it hides no later port and does not open
-// again by itself; a port another program holds is refused with the reason.
-TEST_F(RsConfigDevice, ScanPastAChattyPortAndRefuseAHeldOne)
+// again by itself; Escape while the scan waits for that close ends the scan there, and the window.
+TEST_F(RsConfigDevice, ScanPastAChattyPortOrLeaveWhileItCloses)
 {
     portsAt({1, 2, 3});
+    bool leave = false;
     devices[0]->sendRaw("\x02info.serial=1\x03");
     w->ApdComPort->OnPortOpen = [&](QObject*) {  // COM1 closes while the notice of its data runs
         for (int i = 0; i < 400 && w->ApdComPort->ComNumber() == 1 && !w->ApdComPort->Dispatcher()->NotifyBusy; ++i)
             QThread::msleep(5);
+        if (leave && w->ApdComPort->ComNumber() == 1)
+            QTimer::singleShot(0, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
     };
     w->show();
-    w->ApdComPort->OnPortOpen = nullptr;
     ASSERT_EQ(w->cbxPorts->count(), 3);
     pumpFor(100);
     EXPECT_FALSE(w->ApdComPort->Open());
+    w->done(2), leave = true, devices[0]->sendRaw("\x02info.serial=1\x03");
+    w->show(), pumpFor(100);
+    EXPECT_TRUE(w->cbxPorts->count() == 1 && !w->isVisible() && !w->ApdComPort->Open());
+    w->ApdComPort->OnPortOpen = nullptr;
+}
 
-    const peers::PortHolderProcess other(devices[0]->ptyPath());
-    EXPECT_FALSE(w->ConnectDevice());
-    ASSERT_EQ(DialogScript::shown().size(), 1u);
-    EXPECT_EQ(DialogScript::shown()[0].text, MsgPortOpenFailed + "\nie_Hardware - Specified comport in use: sleep (pid "
-                                                 + QString::number(other.pid()) + ")");
+// A bridge (socat, as serial device servers are used) keeps its end of the pseudo-terminal open:
+// the port is listed and the device read through it; a time-out then names the bridge.
+TEST_F(RsConfigDevice, ThroughABridgeThatKeepsItsEndOpen)
+{
+    peers::SimDevice& d = deviceAt({2});
+    QTemporaryDir dir;
+    QProcess socat;
+    socat.start("/usr/bin/socat", {"pty,raw,echo=0,link=" + dir.filePath("com1"), QString::fromStdString(d.ptyPath())});
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(dir.filePath("com1")); }, 5000));
+    qputenv("QWLVIEW_COM1", dir.filePath("com1").toLocal8Bit());
+    connectAndRead();
+    EXPECT_TRUE(w->cbxPorts->count() == 2 && !w->PageControl->isHidden());
+    w->IOTimer->setInterval(1000), d.setScript({.silent = true}), w->QueryValue("info.hw");
+    EXPECT_EQ(DialogScript::shown().at(0).text,
+              MsgRs232Timeout + "\n" + MsgRs232PortAlsoOpen + "socat (pid " + QString::number(socat.processId()) + ")");
 }

@@ -183,6 +183,7 @@ TEST_F(Rs232Protocol, NoiseSplitRepliesAndLongValues)
     dev.setScript({});
     dev.setKey("ftpclient.host", std::string(120, 'h'));
     EXPECT_EQ(w->QueryValue("ftpclient.host"), QString(99, 'h'));
+    EXPECT_TRUE(w->WriteValue("ftpclient.dir", QString(120, 'd')));  // its echo compared whole
     EXPECT_TRUE(DialogScript::shown().empty());
 }
 

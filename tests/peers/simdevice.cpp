@@ -50,16 +50,14 @@ SimDevice::SimDevice()
     // A cooked pty echoes what the program sends: raw at once, on both ends.
     makeRaw(s);
     makeRaw(m);
+    close(s);  // the far end is the program's alone, as a device holds only its end of a cable
     fcntl(m, F_SETFD, FD_CLOEXEC);
-    fcntl(s, F_SETFD, FD_CLOEXEC);
     fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         close(m);
-        close(s);
         return;
     }
     master_ = m;
-    slave_ = s;
     path_ = name;
     loadDefaultKeys();
 }
@@ -69,8 +67,6 @@ SimDevice::~SimDevice()
     stop();
     if (master_ >= 0)
         close(master_);
-    if (slave_ >= 0)
-        close(slave_);
     for (int fd : wake_)
         if (fd >= 0)
             close(fd);
@@ -229,8 +225,9 @@ void SimDevice::run()
             ssize_t got = read(master_, buf, sizeof buf);
             for (ssize_t i = 0; i < got; ++i)
                 handleByte(buf[i]);
+            if (got < 0)
+                poll(nullptr, 0, 20);  // nobody has the far end open (EIO): do not spin
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
-            // No slave open (we keep one, so this is rare): do not spin.
             poll(nullptr, 0, 20);
         }
     }

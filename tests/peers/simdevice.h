@@ -16,8 +16,8 @@ namespace peers {
 //   ESC key ? CR        with STX key=value ETX (from its key store),
 //   ESC key=value CR    by storing the value and echoing STX key=value ETX,
 //   ESC cmd=text CR     by recording the command (no answer).
-// Both pty ends stay open for the device's whole life, so the program may close and reopen
-// the port. Thread rules: every member may be called from any thread.
+// The device holds only the master end open, as a device its end of a cable: the program opens,
+// closes and reopens the port. Thread rules: every member may be called from any thread.
 class SimDevice {
 public:
     // How the device misbehaves; applies to every answer until changed.
@@ -90,7 +90,6 @@ private:
     void writeAll(const char* p, size_t n);
 
     int master_ = -1;
-    int slave_ = -1;  // kept open: the line's settings and the pair survive the program's close
     int wake_[2] = {-1, -1};
     std::string path_;
 

@@ -10,6 +10,8 @@
 
 #include "app/stationlistfile.h"
 #include "appfixture.h"
+#include "common/pcclock.h"
+#include "peers/dbbwriter.h"
 
 namespace {
 QByteArray stationIni(const QString& dataDir, const QByteArray& extra = {})
@@ -42,6 +44,8 @@ TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
             QByteArray::number(screen.width() + 500) + "\nHeight=300\n[IO]\nPortNumber=3\n[View]\nAverage=1\n"
             "ViewNum=0\n[Timezone]\nZone=-19800\nDaylight=0\n"));
     driveModals([](QWidget* w) { w->close(); });
+    // 20:07 UTC is 01:37 of the next day at the station (+05:30), whatever the PC's zone.
+    const ScopedPcClock clock(dbbtest::UtcSeconds(2025, 1, 15) + 20 * 3600 + 7 * 60);
     start();
     EXPECT_EQ(MainFormHvtk->frameGeometry().width(), screen.width());  // the frame on the screen too
     EXPECT_EQ(MainFormHvtk->height(), 694);
@@ -58,11 +62,10 @@ TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
     EXPECT_FALSE(ServiceMode);
     EXPECT_FALSE(MainFormHvtk->mnuSysUpdate->isVisible());
     EXPECT_FALSE(ProjectToolRunning);
-    // The day shown is today; the zoomed views start at a whole ten minutes of the hour now.
-    EXPECT_EQ(MainFormHvtk->DatePicker->date(), QDate::currentDate());
-    EXPECT_EQ(MainFormHvtk->TimePicker->time().minute() % 10, 0);
-    EXPECT_EQ(MainFormHvtk->ViewMinute, MainFormHvtk->TimePicker->time().minute());
-    EXPECT_GT(MainFormHvtk->DisplayedDate, 45000.0);
+    // The day shown is the station's today; the zoomed views start at the whole ten minutes.
+    EXPECT_EQ(MainFormHvtk->DatePicker->date(), QDate(2025, 1, 16));
+    EXPECT_EQ(MainFormHvtk->TimePicker->time(), QTime(1, 30));
+    EXPECT_EQ(MainFormHvtk->ViewHour, 1);
 
     closeMain();
     EXPECT_EQ(iniValue("Station", "Organisation"), "Stadtwerke");
@@ -71,15 +74,54 @@ TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
     EXPECT_EQ(iniValue("Form", "Height"), "694");
 }
 
+// A data folder on a drive not mounted yet (a link to a missing target): said at start, the
+// stand-in named as such, nothing stored into it unasked; once the drive is back the download
+// goes into it. The stand-in serves this run only: the stored folder must not be forgotten.
 TEST_F(AppFixture, MissingDataDirectoryFallsBackToTheCurrentOne)
 {
-    writeIni(stationIni(dir.filePath("gone")));
+    const QString link = dir.filePath("data"), disk = dir.filePath("disk");
+    ASSERT_TRUE(QFile::link(disk, link));
+    writeIni(stationIni(link));
     driveModals([](QWidget* w) { w->close(); });
     start();
-    EXPECT_EQ(CurrentStation.InitialDir, dir.path());
-    // The stand-in serves this run only: a drive that is not mounted must not be forgotten.
+    ASSERT_EQ(platform::DialogScript::shown().size(), 1u);
+    EXPECT_EQ(platform::DialogScript::shown()[0].text, MsgDataDirMissing.arg(link, dir.path()));
+    EXPECT_EQ(MainFormHvtk->lblDevice->text(), TxtValuesIn + dir.path() + TxtStandInFor.arg(link));
+    QStringList opened;
+    driveModals([&opened](QWidget* w) { opened << w->objectName(), w->close(); });
+    platform::DialogScript::answer(platform::mrNo);
+    MainFormHvtk->mnuDatDownLoadClick();  // refused: nothing opens
+    EXPECT_EQ(platform::DialogScript::shown().back().text, MsgStoreInStandIn.arg(link, dir.path()));
+    ASSERT_TRUE(QDir().mkpath(disk));  // mounted: taken again, unasked
+    MainFormHvtk->mnuDatDownLoadClick();
+    stopDriving();
+    EXPECT_EQ(opened, QStringList{"frmFtpTransfer"});
+    EXPECT_EQ(MainFormHvtk->lblDevice->text(), TxtValuesIn + link);
+    EXPECT_EQ(platform::DialogScript::shown().size(), 2u);
     closeMain();
-    EXPECT_EQ(iniValue("Station", "InitialDir"), dir.filePath("gone"));
+    EXPECT_EQ(iniValue("Station", "InitialDir"), link);
+}
+
+// The older program's Windows-1252 file and a data folder and a log-in it cannot hold: the save
+// goes through in UTF-8 with every change of the session, and reads back the same.
+TEST_F(AppFixture, AValueWindows1252CannotHoldMakesTheFileUtf8AndLosesNothing)
+{
+    writeIni(stationIni(dir.path(), "Organisation=M\374nster\n"));
+    driveModals([](QWidget* w) { w->close(); });
+    start();
+    CurrentStation.InitialDir = dir.filePath(QString::fromUtf8("Pomiary Łódź"));
+    ASSERT_TRUE(QDir().mkpath(CurrentStation.InitialDir));
+    CurrentStation.LoginName = QString::fromUtf8("Łukasz");
+    CurrentStation.LastUpdate = 39500;
+    closeMain();
+    EXPECT_TRUE(platform::DialogScript::shown().empty());
+    EXPECT_TRUE(iniBytes().startsWith("\xEF\xBB\xBF"));
+    const char* stored[][3] = {{"Station", "InitialDir", "Pomiary Łódź"},
+                               {"Station", "Organisation", "Münster"},
+                               {"Station1", "LoginName", "Łukasz"},
+                               {"Station1", "LastUpdate", "39500"}};
+    for (const auto& v : stored)
+        EXPECT_TRUE(iniValue(v[0], v[1]).endsWith(QString::fromUtf8(v[2]))) << v[1];
 }
 
 TEST_F(AppFixture, ClosingDeletesTheTemporaryDayFile)

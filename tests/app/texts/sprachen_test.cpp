@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -15,6 +17,8 @@
 #include "app/mainformhvtk.h"
 #include "app/setlanguage.h"
 #include "app/texts/sprachen.h"
+#include "app/texts/systemreason.h"
+#include "platform/core/systemreason.h"
 #include "platform/gui/tstringgrid.h"
 #include "data/runtimetexts.h"
 #include "platform/gui/tradiogroup.h"
@@ -58,6 +62,24 @@ TEST_F(Texts, BothLanguagesAsWrittenAndOtherValuesRefused)
     EXPECT_EQ(MonthNames[11], "November");
     EXPECT_EQ(WeekdayNames[1], "Sunday");
     EXPECT_FALSE(MsgDirectoryExists.isEmpty());
+}
+
+// The system's common reasons in the operator's language, the others (and all before the texts
+// are set) as the C library words them; the layers below word them the same.
+TEST_F(Texts, SystemReasonsInTheChosenLanguage)
+{
+    const auto c = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
+    const QStringList expected[2] = {{"keine Berechtigung", "Dateisystem nur lesbar", c(ENAMETOOLONG)},
+                                     {"permission denied", "read-only file system", c(ENAMETOOLONG)}};
+    for (int lang : {0, 1}) {
+        SetLanguage(lang);
+        EXPECT_EQ((QStringList{SystemReasonText(EPERM), SystemReasonText(EROFS), SystemReasonText(ENAMETOOLONG)}),
+                  expected[lang]);
+        EXPECT_EQ(platform::SystemReason(EACCES), expected[lang][0]);
+    }
+    InitLanguageTexts();
+    EXPECT_EQ(SystemReasonText(ENOSPC), c(ENOSPC));
+    SetLanguage(0);
 }
 
 TEST_F(Texts, InitEmptiesEveryTextAndTheStationRecord)

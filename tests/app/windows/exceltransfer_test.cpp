@@ -140,6 +140,22 @@ TEST_F(CsvExport, ADayThatCannotBeWrittenIsReportedAndTheNextDayExported)
     EXPECT_EQ(w->pgbCopy->value(), w->pgbCopy->maximum());
 }
 
+// The day summer time ends: its two 02:00 files named by the pass of the hour they hold.
+TEST_F(CsvExport, TheTwoFilesOfTheRepeatedHourAreListedWithTheirTimes)
+{
+    CurrentStation.Daylight = true;
+    for (int h : {0, 1})
+        dbbtest::WriteLocalHour(CurrentStation.InitialDir, {.utcStart = dbbtest::UtcSeconds(2025, 10, 26, h)});
+    for (int lang : {0, 1}) {
+        SetLanguage(lang);
+        w->SetRange(EncodeDate(2025, 10, 26), EncodeDate(2025, 10, 26) + 0.99);
+        ASSERT_EQ(w->lbxFiles->count(), 2);
+        EXPECT_TRUE(
+            w->lbxFiles->item(0)->text().endsWith(lang ? " 02:00:00 (summer time) )" : " 02:00:00 (Sommerzeit) )"));
+        EXPECT_TRUE(w->lbxFiles->item(1)->text().endsWith(lang ? ":00 (standard time) )" : " 02:00:00 (Winterzeit) )"));
+    }
+}
+
 TEST_F(CsvExport, ConvertAsksForThePrefixAndCancelDoesNothing)
 {
     QDir().mkpath(tmp.filePath("out"));

@@ -4,13 +4,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include "data/dbbimport.h"
 
 #include "data/stationsettings.h"
 #include "app/setlanguage.h"
 #include "app/windows/tfrmdirselect.h"
 #include "app/windows/tfrmimport.h"
 #include "common/pump.h"
+#include "common/tmpfs.h"
+#include "common/userinput.h"
 #include "peers/dbbwriter.h"
 #include "stationwindows.h"
 
@@ -85,7 +90,7 @@ TEST_F(ImportWindow, ListsCopiesByFileChunkAndMarksForeignFiles)
         EXPECT_EQ(w->lbxFiles->item(1)->text(), QStringLiteral("/empty.dbb -| "));
         EXPECT_EQ(w->lbxFiles->item(2)->text(),
                   QStringLiteral("/z.dbb -> Reg002/Stat017/2007/12/20071201-000000-017.dbb"));
-        EXPECT_EQ(w->lblStat2->text(), QStringLiteral("2 Files copied."));
+        EXPECT_EQ(w->lblStat2->text(), QStringLiteral("2 of 3 Files copied. 1 without a valid station."));
         EXPECT_FALSE(w->bbtImport->isEnabled());
         EXPECT_FALSE(w->bbtDestDir->isEnabled());
         // Each entry whole: the list scrolls to its end, and its tool tip holds it.
@@ -110,7 +115,7 @@ TEST_F(ImportWindow, DataFolderAsSourceCopiesNothingAndCancelCloses)
         ASSERT_EQ(w->lbxFiles->count(), 1);
         w->bbtImport->click();
         EXPECT_TRUE(w->lbxFiles->item(0)->text().endsWith(QStringLiteral(" -| ")));
-        EXPECT_EQ(w->lblStat2->text(), QStringLiteral("0 Files copied."));
+        EXPECT_EQ(w->lblStat2->text(), QStringLiteral("0 of 1 Files copied. 1 without a valid station."));
         w->bbtExit->click();
     });
     EXPECT_GT(QFileInfo(CurrentStation.InitialDir + u'/' + LocalTreePath(1, 5, f.utcStart)).size(), 12000);
@@ -119,6 +124,69 @@ TEST_F(ImportWindow, DataFolderAsSourceCopiesNothingAndCancelCloses)
     EXPECT_EQ(run(QString(), [&] { ran = true; }), 2);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(w->isVisible());
+}
+
+// Onto a file system that fills: the files that fit are copied whole, every other one says the
+// system's reason, the summary counts both kinds, and no cut or temporary file is left.
+TEST_F(ImportWindow, AFullDiskIsNamedForEveryFileItRefused)
+{
+    QWL_RUN_ON_OWN_TMPFS(2048);
+    CurrentStation.InitialDir = testing_support::OwnTmpfsDir() + "/data";
+    ASSERT_TRUE(QDir().mkpath(CurrentStation.InitialDir + "/Reg001/Stat005/2007/11"));
+    const QString src = tmp.filePath("Old");
+    HourFile f;
+    for (int h = 0; h < 8; ++h) {
+        f.utcStart = UtcSeconds(2007, 11, 20, h);
+        WriteFile(src, QStringLiteral("%1.dbb").arg(h), HourFileBytes(f));
+    }
+    WriteFile(src, "x.dbb", "foreign");
+    ASSERT_TRUE(testing_support::FillDiskLeaving(testing_support::OwnTmpfsDir(), 3 * 12288));
+    run(src, [this, f] {
+        w->bbtImport->click();
+        const QString refused = " -> not copied: no space left on the device";
+        int copied = 0;
+        for (int i = 0; i < 8; ++i)
+            copied += !w->lbxFiles->item(i)->text().endsWith(refused);
+        EXPECT_TRUE(copied > 0 && copied < 8) << copied;
+        EXPECT_EQ(w->lbxFiles->item(8)->text(), "/x.dbb -| ");
+        EXPECT_EQ(
+            w->lblStat2->text(),
+            QString("%1 of 9 Files copied. %2 not copied. 1 without a valid station.").arg(copied).arg(8 - copied));
+        const QDir month(CurrentStation.InitialDir + "/Reg001/Stat005/2007/11");
+        EXPECT_EQ(month.entryList(QDir::Files | QDir::Hidden).size(), copied);
+        for (const QFileInfo& copy : month.entryInfoList(QDir::Files))
+            EXPECT_EQ(copy.size(), HourFileBytes(f).size()) << copy.fileName().toStdString();
+    });
+}
+
+// Exit or Escape during a long import: it stops after the file in hand and the window closes;
+// what was copied stays whole, and the summary says how many of how many.
+TEST_F(ImportWindow, ALongImportIsLeftByExitOrEscape)
+{
+    const QString src = tmp.filePath("Old");
+    HourFile f;
+    f.minutes = 1;
+    for (int i = 0; i < 3000; ++i) {
+        f.utcStart = UtcSeconds(2007, 1, 1, 0) + 3600 * i;
+        WriteFile(src, QStringLiteral("%1.dbb").arg(i, 4, 10, QChar('0')), HourFileBytes(f));
+    }
+    for (bool escape : {false, true}) {
+        QDir(CurrentStation.InitialDir).removeRecursively();
+        DuringWait leave([this] { return w->lbxFiles->currentRow() > 0; },
+                         [this, escape] {
+                             escape ? QTest::keyClick(w->lbxFiles, Qt::Key_Escape)
+                                    : QTest::mouseClick(w->bbtExit, Qt::LeftButton);
+                         });
+        run(src, [this] { w->bbtImport->click(); });
+        EXPECT_TRUE(leave.ran);
+        EXPECT_FALSE(w->isVisible());
+        const QRegularExpressionMatch m =
+            QRegularExpression("^(\\d+) of 3000 Files copied\\. Import stopped\\.$").match(w->lblStat2->text());
+        ASSERT_TRUE(m.hasMatch()) << w->lblStat2->text().toStdString();
+        EXPECT_EQ(ScanDbbFiles(CurrentStation.InitialDir).size(), m.captured(1).toInt());
+        EXPECT_GT(m.captured(1).toInt(), 0);
+        EXPECT_EQ(QDir(CurrentStation.InitialDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 }  // namespace

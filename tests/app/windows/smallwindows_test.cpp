@@ -197,7 +197,7 @@ TEST(SmallWindows, DateTimeFollowsClockUntilEdited)
     EXPECT_TRUE(w.Timer->isActive());
     EXPECT_EQ(w.lblDevice->text(), TxtConnectedTo + QStringLiteral("Schule (10.0.0.7)"));
     // The clock sets the time part of both pickers; the date picked stays.
-    w.dtpDate->setDateTime(QDateTime(QDate(2007, 11, 22), QTime(1, 2)));
+    w.dtpDate->setDate(QDate(2007, 11, 22));
     w.Timer->start();
     const QTime before = QTime::currentTime();
     w.TimerTimer();

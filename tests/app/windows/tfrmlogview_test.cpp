@@ -81,6 +81,19 @@ TEST_F(LogView, FileGoneSinceListingKeepsTheText)
     EXPECT_EQ(view.redLog->toPlainText(), "a\nb");
 }
 
+// Another station's log never stands under this station's name: a station without a current
+// log shows no text and no line count.
+TEST_F(LogView, AStationWithoutACurrentLogShowsNoneOfTheOthers)
+{
+    write("Current.Log", "hafen\n");
+    view.ShowStationLogs();
+    ASSERT_EQ(view.StatusPanel0->text(), "1 Zeilen");
+    CurrentStation.StationNumber = 6;
+    view.ShowStationLogs();
+    EXPECT_TRUE(view.redLog->toPlainText().isEmpty());
+    EXPECT_TRUE(view.StatusPanel0->text().isEmpty());
+}
+
 TEST_F(LogView, SearchContinuesBehindTheHitWrapsAndBeepsWhenAbsent)
 {
     write("Current.Log", "Error one\nok\nerror two\n");

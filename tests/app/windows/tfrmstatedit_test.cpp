@@ -84,7 +84,9 @@ TEST_F(StationEditor, ChecksInOrderWithMessageAndFocus)
     EXPECT_EQ(pressOk(ed->edStatNum), MsgInvalidStationNumber);
     ed->edStatNum->setText("5");
     EXPECT_EQ(pressOk(ed->edAktName), "Geben Sie einen Namen für diese Station ein!");
-    ed->edAktName->setText("Schule");
+    ed->edAktName->setText("   ");  // the settings file keeps no outer blanks
+    EXPECT_EQ(pressOk(ed->edAktName), MsgStationNameMissing);
+    ed->edAktName->setText("  Schule ");
     ed->edRegNum->setText("01");  // 1/5 exists already
     EXPECT_EQ(pressOk(ed->edStatNum), "Die Kombination Regions-/Stationsnummer ist nicht eindeutig!");
     ed->edRegNum->setText("2");
@@ -96,6 +98,7 @@ TEST_F(StationEditor, ChecksInOrderWithMessageAndFocus)
     EXPECT_EQ(pressOk(nullptr), "");
     EXPECT_FALSE(ed->isVisible());
     EXPECT_EQ(ed->result(), 1);
+    EXPECT_EQ(ed->edAktName->text(), "Schule");
 }
 
 TEST_F(StationEditor, EachHourRuleFocusesItsField)
@@ -222,18 +225,4 @@ TEST_F(StationEditor, ClosingInAnyOtherWayGivesCancel)
         ed->bbtCancel->click();
     });
     EXPECT_EQ(ed->exec(), 2);
-}
-
-// An older program's settings file (Windows-1252) cannot store "中": refused, field selected.
-TEST_F(StationEditor, ANameTheSettingsFileCannotStoreIsRefused)
-{
-    QTemporaryDir dir;
-    const QString ini = dbbtest::WriteFile(dir.path(), "qwlview.INI", "[Station1]\r\nName=S\374d\r\n");
-    ASSERT_FALSE(ini.isEmpty());
-    platform::SetSettingsFilePath(ini);
-    ed->edAktName->setText(QString::fromUtf8("Nord 中 €"));
-    const QString refused = pressOk(ed->edAktName);
-    platform::SetSettingsFilePath(QString());
-    EXPECT_TRUE(refused.contains(
-        QString::fromUtf8("Windows-1252 geschrieben und kann diese Zeichen des Namens nicht speichern: „中“")));
 }

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -95,12 +97,21 @@ TEST_F(TimeZone, ShowOkCancelAndDefault)
     } restore;
     auto main = std::make_unique<TMainFormHvtk>();
     MainFormHvtk = main.get();
+    // The PC zone the suite runs in, by Qt's local time: standard time, northern summer time only.
+    const int year = QDate::currentDate().year();
+    const auto local = [year](int m) { return QDateTime(QDate(year, m, 15), QTime(12, 0), Qt::UTC).toLocalTime(); };
+    const int january = local(1).offsetFromUtc(), july = local(7).offsetFromUtc();
+    tz->bbtDefaultClick();
+    EXPECT_EQ(tz->ZoneBias, -std::min(january, july));
+    EXPECT_EQ(tz->cbxDaylight->isChecked(), july > january);
+    EXPECT_EQ(tz->lblPcSummerTime->isHidden(), january <= july);
     main->SavedTimezone = -3600;
     main->SavedDaylight = 1;
+    main->SavedSouthernSummerTime = false;
     tz->ZoneBias = 0;
     tz->Daylight = false;
     tz->bbtDefaultClick();
     EXPECT_EQ(tz->cobZones->currentIndex(), 4);
-    EXPECT_TRUE(tz->cbxDaylight->isChecked());
+    EXPECT_TRUE(tz->cbxDaylight->isChecked() && tz->lblPcSummerTime->isHidden());
     EXPECT_EQ(tz->ZoneBias, -3600);
 }

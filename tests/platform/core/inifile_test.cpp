@@ -221,20 +221,24 @@ TEST(IniFile, KeepsTheEncodingAndTheBytesOfTheFile)
 }
 
 // The older program's Windows-1252 file: read exactly, unchanged kept byte for byte, edited in
-// its own encoding; a value it cannot hold fails the save and leaves the file untouched.
+// its own encoding; a value it cannot hold makes it UTF-8 with a byte-order mark.
 TEST(IniFile, AnEightBitFileIsWindows1252BothWays)
 {
     QTemporaryDir dir;
     const QByteArray ansi =
         "[S1]\r\nName=Wei\xdf \x96 \x84Nord\x93 5 \x80 \x8A\x99\xff\x81\x8D\x9D\r\n[S2]\r\nName=S\374d\r\n";
     const QString path = writeFile(dir, ansi);
-    for (const auto& [name, line] : {std::pair{"Süd", "S\374d"}, {"Süd €", "S\374d \x80"}, {"中", "S\374d \x80"}}) {
+    const QString s1 = QString::fromUtf8("Weiß – „Nord“ 5 € Š™ÿ\u0081\u008D\u009D");
+    for (const auto& [name, line] : {std::pair{"Süd", "S\374d"}, {"Süd €", "S\374d \x80"}, {"Łódź 中", ""}}) {
         IniFile ini(path);
-        EXPECT_EQ(ini.ReadString("S1", "Name", ""), QString::fromUtf8("Weiß – „Nord“ 5 € Š™ÿ\u0081\u008D\u009D"));
+        EXPECT_EQ(ini.ReadString("S1", "Name", ""), s1);
         ini.WriteString("S2", "Name", QString::fromUtf8(name));
-        EXPECT_EQ(ini.UpdateFile(), *name == 'S') << name;
-        EXPECT_EQ(readFile(path), ansi.left(ansi.lastIndexOf('=') + 1) + line + "\r\n") << name;
+        EXPECT_TRUE(ini.UpdateFile()) << name;
+        const QByteArray utf8 =
+            "\xEF\xBB\xBF" + ("[S1]\r\nName=" + s1 + "\r\n[S2]\r\nName=" + QString::fromUtf8(name)).toUtf8() + "\r\n";
+        EXPECT_EQ(readFile(path), *line ? ansi.left(ansi.lastIndexOf('=') + 1) + line + "\r\n" : utf8) << name;
     }
+    EXPECT_EQ(IniFile(path).ReadString("S2", "Name", ""), QString::fromUtf8("Łódź 中"));
 }
 
 // What is no settings file is neither read without bound nor replaced.

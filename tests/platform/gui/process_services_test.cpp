@@ -1,9 +1,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <csignal>
+#include <cstdio>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include "common/pcclock.h"
 #include "common/pump.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/exceptionguard.h"
@@ -26,17 +29,22 @@ struct TzGuard {
 };
 }  // namespace
 
-TEST(PcZone, ComesFromTheCLibraryWithWindowsSign)
+// Standard offset (seconds west), summer time in the northern summer, or told as southern.
+TEST(PcZone, StationZoneFromThePcsRules)
 {
     TzGuard g;
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    platform::PcZone z = platform::ReadPcZone();
-    EXPECT_EQ(z.secondsWest, -3600);
-    EXPECT_EQ(z.daylight, 1);
-    qputenv("TZ", "EST5");
-    z = platform::ReadPcZone();
-    EXPECT_EQ(z.secondsWest, 5 * 3600);
-    EXPECT_EQ(z.daylight, 0);
+    const ScopedPcClock clock(1721044800);  // 2024-07-15
+    for (const char* row : {"Europe/Berlin -3600 1 0", "Europe/London 0 1 0", "Europe/Dublin 0 1 0",
+                            "America/New_York 18000 1 0", "Australia/Sydney -36000 0 1", "Asia/Kolkata -19800 0 0",
+                            "CET-1CEST,M3.5.0,M10.5.0/3 -3600 1 0", "EST5 18000 0 0"}) {
+        char tz[40];
+        int west, north, south;
+        ASSERT_EQ(std::sscanf(row, "%39s %d %d %d", tz, &west, &north, &south), 4);
+        qputenv("TZ", tz);
+        const platform::PcZone z = platform::ReadPcZone();
+        EXPECT_EQ(std::tuple(z.secondsWest, z.daylight, int(z.southernSummerTime)), std::tuple(west, north, south))
+            << row;
+    }
 }
 
 TEST(SignalClose, TermAndIntRunTheHandlerFromTheEventLoop)
