@@ -171,8 +171,8 @@ void TfrmFtpTransfer::bbtUpLoadSysClick()
     }
     lblLoadFile->setText(copied != total ? QString::number(total - copied) + QLatin1Char(' ') + TxtFilesNotTransferred
                                          : TxtTransferDone);
-    // Left by the operator: nothing to tell.
-    if (!inFolder && !DataModFtp->UserAborted())
+    // Left by the operator, or the device has stopped answering (told once): nothing more to tell.
+    if (!inFolder && !DataModFtp->UserAborted() && !ConnectionGone())
         platform::ShowMessage(MsgFtpError + QStringLiteral("BIN\\") + name);
     if (!cutLeft.isEmpty())
         platform::ShowMessage(MsgCutFileLeft + QStringLiteral("BIN\\") + name + u'\\' + cutLeft);

@@ -1,6 +1,5 @@
 // Menu commands that talk to the simulated device's FTP server.
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -297,30 +296,27 @@ TEST_F(MenuDevice, TheOnlineCalendarCanBeLeftAndTellsAFailedListing)
             ASSERT_TRUE(MainFormHvtk->OnlineMode && peer->command("nlst " + fault));
             DataModFtp->ListingWaitSeconds = 2;
             platform::DialogScript::clearShown();
-            QElapsedTimer since;
-            since.start();
-            DuringWait leave([&] { return escape && since.elapsed() > 1000; },
+            const qint64 start = QDateTime::currentMSecsSinceEpoch();
+            DuringWait leave([&] { return escape && QDateTime::currentMSecsSinceEpoch() - start > 1000; },
                              [] { QTest::keyClick(frmStatistik, Qt::Key_Escape); });
             bool noData = false;
-            driveModals([&](QWidget* w) {  // once the calendar has ended its work
-                if (w != frmStatistik || platform::Waiting()
-                    || frmStatistik->lblLoading->text() != MainFormHvtk->lblDevice->text())
-                    return;
-                noData = !frmStatistik->PageCtrl->isVisible() && frmStatistik->lblNoData->isVisible();
-                frmStatistik->bbtOk->click();
+            driveModals([&](QWidget* w) {  // once the calendar's work has ended
+                if (w == frmStatistik && !platform::Waiting()
+                    && frmStatistik->lblLoading->text() == MainFormHvtk->lblDevice->text()) {
+                    noData = !frmStatistik->PageCtrl->isVisible() && frmStatistik->lblNoData->isVisible();
+                    frmStatistik->bbtOk->click();
+                }
             });
             MainFormHvtk->spbStatistikClick();
             stopDriving();
-            EXPECT_EQ(leave.ran, escape);
-            EXPECT_EQ(platform::DialogScript::shown().size(), escape ? 0u : 1u);
-            EXPECT_TRUE(escape || platform::DialogScript::shown()[0].text == MsgFtpTimeout);
-            EXPECT_EQ(MainFormHvtk->OnlineMode, escape);
-            EXPECT_FALSE(noData);
+            const auto& shown = platform::DialogScript::shown();
+            EXPECT_TRUE(leave.ran == escape && MainFormHvtk->OnlineMode == escape && !noData);
+            EXPECT_TRUE(escape ? shown.empty() : shown.size() == 1 && shown[0].text == MsgFtpTimeout);
             // A day step from there: from the device, whose session goes on, or from the PC.
             ASSERT_TRUE(peer->command("clear"));
             MainFormHvtk->spbDatumZurckClick();
-            EXPECT_EQ(MainFormHvtk->OnlineMode && MainFormHvtk->DayHasData, escape);
-            EXPECT_EQ(platform::DialogScript::shown().size(), escape ? 0u : 1u);
+            EXPECT_TRUE(MainFormHvtk->OnlineMode == escape && MainFormHvtk->DayHasData == escape);
+            EXPECT_EQ(shown.size(), escape ? 0u : 1u);
             MainFormHvtk->spbDatumVorClick();
         }
 }

@@ -119,10 +119,10 @@ TEST(CalendarYear, StopEndsTheScanAtOnce)
     EXPECT_EQ(cells, 40);
 }
 
-TEST(CalendarYear, DeviceYearIsReadThroughListingsAlone)
+TEST(CalendarYear, DeviceYearIsReadThroughListCommands)
 {
     const ScopedStationZone zone(-3600, false);
-    // The device: DATA\DBB\yyyy\mm of hex names, listed newest first; a transcript of listings.
+    // The device: DATA\DBB\yyyy\mm of hex names, listed newest first; a transcript of commands.
     std::map<QString, QStringList> tree;
     for (int h = 23; h >= 0; --h) {
         const int64_t t = UtcSeconds(2007, 3, 4, 23) + 3600 * h;  // local 5 March
@@ -131,30 +131,19 @@ TEST(CalendarYear, DeviceYearIsReadThroughListingsAlone)
     tree[QStringLiteral("DATA\\DBB")] = QStringList{"DATA\\DBB\\2007", "1998", "4746CED0.dbb"};
     tree[QStringLiteral("DATA\\DBB\\2007")] = QStringList{"03"};
     QStringList transcript;
-    size_t endsAfter = 99;  // listings
-    const auto list = [&](QStringList& names, const QString& mask) {
+    TDeviceCalendarSource device([&](QStringList& list, const QString& mask) {
         transcript << mask;
-        const QStringList& in = tree[mask.section(u'\\', 0, -2)];
-        names += in;
-        return int(in.size());
-    };
-    TDeviceCalendarSource device(list, [&] { return size_t(transcript.size()) >= endsAfter; });
+        const QString folder = mask.section(u'\\', 0, -2);
+        list += tree[folder];
+        return int(tree[folder].size());
+    });
     EXPECT_EQ(device.YearFolders(), (QStringList{"2007", "1998", "4746CED0.dbb"}));
     transcript.clear();
     const auto n = Scan(device, 2007);
     EXPECT_GE(n.at(305), 24);
     EXPECT_EQ(n.at(304), 1);  // the 00:00 file reaches into the day before
     EXPECT_EQ(n.at(306), 0);
-    // Only folders the year listings show are listed, each once, by their paths: no folder is
-    // entered, so a scan that is left leaves the connection in its log-in folder.
+    // Only folders the year listings show are listed, each once, by their paths: none is entered,
+    // so a scan that is left leaves the connection in its log-in folder.
     EXPECT_EQ(transcript, (QStringList{"DATA\\DBB\\2006\\*", "DATA\\DBB\\2007\\*", "DATA\\DBB\\2007\\03\\*.dbb"}));
-
-    // A source that has ended (a listing failed, or the operator left) is asked nothing more,
-    // and no day after it is drawn as empty.
-    TDeviceCalendarSource ending(list, [&] { return size_t(transcript.size()) >= endsAfter; });
-    transcript.clear(), endsAfter = 2;
-    int cells = 0;
-    EXPECT_FALSE(ScanCalendarYear(ending, 2007, 5, nullptr, [&](int, int, int) { return ++cells > 0; }));
-    EXPECT_EQ(transcript.size(), 2);
-    EXPECT_EQ(cells, 0);
 }

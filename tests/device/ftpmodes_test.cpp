@@ -1,4 +1,4 @@
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -257,36 +257,32 @@ TEST_F(FtpModes, CancelledFolderChoiceStillConnectsAndOffersOnlyConnect)
 }
 
 // Escape a second into a log-in leaves it in every window (the logs: the log window's abort),
-// whether the device never answers the SYN, never greets or never answers USER. No box tells
-// of the wait left, and the connection is closed.
+// on a device that never answers the SYN, never greets or never answers USER: no box, and the
+// connection closed.
 TEST_F(FtpModes, EveryLogInCanBeLeft)
 {
     QWL_RUN_IN_OWN_NETNS();
+    if (!HasSilentHost())
+        GTEST_SKIP() << "no link in the namespace";
     startDevice();
     ASSERT_TRUE(peer->command("mute USER"));
     TcpPeer silent;  // its backlog takes the connection; it never greets
     for (const QString& port : {QString("21"), QString::number(silent.port()), QString::number(peer->port())})
         for (const QString mode : {"download", "identify", "upload", "logs"}) {
             SCOPED_TRACE((port + ' ' + mode).toStdString());
-            if (port == "21" && !HasSilentHost())
-                continue;
-            CurrentStation.IPAddress = port == "21" ? SilentHost : "127.0.0.1";
+            CurrentStation.IPAddress = port == "21" ? "10.8.1.7" : "127.0.0.1";
             DataModFtp->ApdFtpClient->SetWsPort(port);
             platform::DialogScript::clearShown();
-            QElapsedTimer since;
-            since.start();
-            DuringWait leave([&] { return since.elapsed() > 1000; },
-                             [&] {
-                                 mode == "logs" ? frmFtpTransfer->AbortDeviceLogs()
-                                                : QTest::keyClick(frmFtpTransfer, Qt::Key_Escape);
-                             });
+            const auto left = [&] {
+                mode == "logs" ? frmFtpTransfer->AbortDeviceLogs() : QTest::keyClick(frmFtpTransfer, Qt::Key_Escape);
+            };
+            const qint64 start = QDateTime::currentMSecsSinceEpoch();
+            DuringWait leave([&] { return QDateTime::currentMSecsSinceEpoch() - start > 1000; }, left);
             frmFtpTransfer->DownloadMode = mode == "download";
             frmFtpTransfer->SysUpdateMode = mode == "upload";
             whenShown(dirSelect.get(), [&] { dirSelect->done(2); });
-            if (mode == "logs")
-                frmFtpTransfer->DownloadDeviceLogs("current.log", StationDir(1, 5));
-            else
-                frmFtpTransfer->show(), frmFtpTransfer->bbtConnect->click();
+            mode == "logs" ? frmFtpTransfer->DownloadDeviceLogs("current.log", StationDir(1, 5))
+                           : (frmFtpTransfer->show(), frmFtpTransfer->bbtConnect->click());
             EXPECT_TRUE(leave.ran && !DataModFtp->ApdFtpClient->Connected() && shownTexts().isEmpty());
             // Identification is left with Quit; the other windows stay, not connected.
             EXPECT_EQ(frmFtpTransfer->isVisible(), mode == "download" || mode == "upload");

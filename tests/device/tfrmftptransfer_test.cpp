@@ -390,15 +390,14 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         int lang;
         QString address, port, login, cause;
         const QString* prefix;
-        bool loggedIn = false;
     } rows[] = {
         {0, "127.0.0.1", refused, "ok", "The attempt to connect was forcibly refused", &MsgFtpError},
         {1, "127.0.0.1", device, "530", "530 Login incorrect.", &MsgFtpError},
         {1, "127.0.0.1", QString::number(silent.port()), "ok", "", &MsgFtpTimeout},
-        {0, "127.0.0.1", device, "reset", "", &MsgTransferClosed, true},
-        {1, "127.0.0.1", device, "ok;mute CWD", "", &MsgFtpTimeout, true},
+        {0, "127.0.0.1", device, "reset", "", &MsgTransferClosed},
         {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.",
          &MsgFtpError},
+        {1, "127.0.0.1", device, "ok;mute CWD", "", &MsgFtpTimeout},
         {1, "0.0.0.7", device, "ok", "Not a device address: \"0.0.0.7\"", nullptr},
         {0, "255.255.255.255", device, "ok", QString::fromUtf8("Keine Geräteadresse: „255.255.255.255“"), nullptr},
     };
@@ -416,7 +415,8 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         const QStringList shown = shownTexts();
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(r.prefix ? shown[0] == *r.prefix + r.cause : shown[0].startsWith(r.cause)) << shown[0].toStdString();
-        EXPECT_EQ(shown.mid(1), r.prefix && !r.loggedIn ? QStringList{MsgFtpLoginFailed} : QStringList{});
+        const bool loggedIn = r.login == "reset" || r.login.contains("mute");
+        EXPECT_EQ(shown.mid(1), r.prefix && !loggedIn ? QStringList{MsgFtpLoginFailed} : QStringList{});
         EXPECT_TRUE(w().bbtConnect->isEnabled() && !DataModFtp->ApdFtpClient->Connected() && w().lbxDir->count() == 0);
         EXPECT_NE(w().lblLoadFile->text(), TxtCopyTo + dataDir);
         w().hide();
@@ -606,9 +606,9 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
     }
 }
 
-// A day picked in the calendar during the scan is refused: the list, the range and the last
-// download recorded agree. The files fetched before a long one show in the list and the labels
-// while it runs.
+// A day picked in the calendar while the device is asked is refused: the list, the range and the
+// last download recorded agree. The files fetched before a long one show in the list and the
+// labels while it runs.
 TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
 {
     const int64_t u = UtcSeconds(2007, 11, 20, 10);
@@ -617,7 +617,7 @@ TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
     startDevice();
     const QString slow = dbbtest::HexName(u + 24 * 3600);
     ASSERT_TRUE(peer->command(QStringLiteral("slow %1 500 100").arg(slow)));
-    DuringWait pick([] { return DataModFtp->ApdFtpClient->ProcessState() == TFtpProcessState::psDir; },
+    DuringWait pick([] { return w().bbtAbort->isEnabled(); },
                     [] {
                         QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {},
                                           QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));

@@ -20,9 +20,8 @@ then reads fault commands from stdin, one a line, and answers each with "OK":
   sdrop GLOB AFTER          STOR: the data connection is reset after AFTER bytes (426)
   sfail GLOB CODE [BYTES]   STOR keeps BYTES of the file (default all) and answers CODE
   refuse DELE GLOB CODE     DELE of matching names answers CODE
-  nlst DIR endless B MS     NLST of DIR never ends (B bytes every MS ms; MS 0: at once; B 0:
-                            nothing ever comes); "nlst DIR bad": lines no listing has. "lf on":
-                            replies end in LF alone
+  nlst DIR endless B MS     NLST of DIR never ends (B bytes every MS ms; MS 0: at once); "nlst
+                            DIR bad": lines no listing has. "lf on": replies end in LF alone
   mute VERB                 commands VERB (USER, CWD, ...) get no answer at all
   clear                     no faults
   quit                      stop the server
@@ -238,9 +237,8 @@ class DeviceHandler(FTPHandler):
         return super().push(data.replace("\r\n", "\n") if lf else data)
 
     def pre_process_command(self, line, cmd, arg):
-        with LOCK:
-            muted = cmd in FAULTS["mute"]
-        return None if muted else super().pre_process_command(line, cmd, arg)
+        if cmd not in FAULTS["mute"]:
+            super().pre_process_command(line, cmd, arg)
 
     def ftp_USER(self, line):
         with LOCK:

@@ -2,16 +2,11 @@
 """Search responder of the simulated device: answers the PC's UDP search and queries.
 
 Usage: simdevice_udp.py [--port 8001] DEVICE...
-  DEVICE = id,address[,region,station[,fault[,mask[,field1[,answer]]]]]
-           e.g. 10001,127.0.0.2,001,005
+  DEVICE = id,address[,region,station[,fault[,mask[,field1[,answer]]]]]   e.g. 10001,127.0.0.2,001,005
 
-A search reply is "id field1 address mask field4 QWL620 ..." and only fields 0, 2, 3 and 5
-mean anything: field1 is "1" unless given ("none": a tab, nothing to see), and field 4, the
-fields after the model and the runs of blanks between them vary from reply to reply, some
-holding "=". The form of the query replies ("<id> 6 KEY=value" by default) is one of
-  cmdkey  "<id> 6 KEY=value"   key  "<id> key=value" (the key in any letter case)
-  cmd     "<id> 6=value"       bare "<id>=value"
-with runs of blanks of their own before the '='.
+Only fields 0, 2, 3 and 5 of a search reply mean anything: field1 ("1"; "none": a tab), field 4,
+the fields after the model and the blanks between them vary. A query reply is "<id> 6 KEY=v"
+(answer "cmdkey"), "<id> key=v" ("key"), "<id> 6=v" ("cmd") or "<id>=v" ("bare").
 
 One socket on 0.0.0.0:port gets the broadcasts (a socket bound to one address gets none);
 each device has its own socket on address:port, which gets the queries sent to it and sends
@@ -41,7 +36,6 @@ import zlib
 
 IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
 FAULTS = ("none", "silent", "late", "wrongid", "model", "junk", "long", "badaddr", "zeros", "foreign", "repeat", "bare")
-ANSWERS = ("cmdkey", "key", "cmd", "bare")
 FREE = ("0", "1", "V2.11", "up", "fw=2.1", "=", "7", "a=b=c", "255.0.0.0", "x")
 LATE_S = 1.6
 FOREIGN_LEAD_S = 0.05  # how long the asked device answers after a foreign one
@@ -56,20 +50,12 @@ class Device:
         self.station = parts[3] if len(parts) > 3 else "005"
         self.fault = parts[4] if len(parts) > 4 else "none"
         self.mask = parts[5] if len(parts) > 5 else "255.0.0.0"
-        self.field1 = parts[6] if len(parts) > 6 else "1"
-        if self.field1 == "none":
-            self.field1 = "\t"
+        self.field1 = {"none": "\t"}.get(parts[6], parts[6]) if len(parts) > 6 else "1"
         self.answer = parts[7] if len(parts) > 7 else "cmdkey"
+        self.rng = random.Random(zlib.crc32(self.id.encode()))  # the same replies on every run
         if self.fault not in FAULTS:
             raise SystemExit("unknown fault " + self.fault)
-        if self.answer not in ANSWERS:
-            raise SystemExit("unknown answer form " + self.answer)
-        # The same replies on every run, other ones from device to device.
-        self.rng = random.Random(zlib.crc32(self.id.encode()))
         self.sock = open_socket(self.address, port)
-
-    def blanks(self):
-        return " " * self.rng.randint(1, 3)
 
     def search_reply(self):
         model = "QWL520" if self.fault == "model" else "QWL620"
@@ -80,8 +66,7 @@ class Device:
             address = ".".join("%03d" % int(p) for p in self.address.split("."))
         fields = [self.id, self.field1, address, self.mask, self.rng.choice(FREE), model]
         fields += self.rng.sample(FREE, self.rng.randint(0, 5))
-        text = "".join(f + self.blanks() for f in fields[:-1]) + fields[-1]
-        text += self.rng.choice(("", " ", "\r\n"))
+        text = "".join(f + " " * self.rng.randint(1, 3) for f in fields).rstrip(" ") + self.rng.choice(("", "\r\n"))
         if self.fault == "long":
             text += " " + "X" * 300
         return text.encode("latin-1")
@@ -100,11 +85,10 @@ class Device:
             return None
         reply_id = "99999" if self.fault == "wrongid" else (as_id or self.id)
         form = "bare" if self.fault == "bare" else self.answer
-        named = key.lower() if self.rng.random() < 0.5 else key
-        words = {"cmdkey": ["6", key], "key": [named], "cmd": ["6"], "bare": []}[form]
-        text = reply_id + "".join(self.blanks() + w for w in words)
-        text += self.rng.choice(("", " ")) if words else ""
-        return (text + "=" + values[key]).encode("latin-1")
+        key = key.lower() if form == "key" and self.rng.random() < 0.5 else key
+        words = {"cmdkey": ["6", key], "key": [key], "cmd": ["6"], "bare": []}[form]
+        text = reply_id + "".join(" " * self.rng.randint(1, 3) + w for w in words) + " " * self.rng.randint(0, len(words))
+        return (text + "=" + values[key.upper()]).encode("latin-1")
 
 
 def open_socket(address, port):
@@ -125,7 +109,7 @@ def receive(sock):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap = argparse.ArgumentParser()
     ap.add_argument("--port", type=int, default=8001)
     ap.add_argument("devices", nargs="*")
     args = ap.parse_args()
