@@ -87,7 +87,8 @@ class Device:
         form = "bare" if self.fault == "bare" else self.answer
         key = key.lower() if form == "key" and self.rng.random() < 0.5 else key
         words = {"cmdkey": ["6", key], "key": [key], "cmd": ["6"], "bare": []}[form]
-        text = reply_id + "".join(" " * self.rng.randint(1, 3) + w for w in words) + " " * self.rng.randint(0, len(words))
+        text = reply_id + "".join(" " * self.rng.randint(1, 3) + w for w in words)
+        text += " " * self.rng.randint(0, len(words))
         return (text + "=" + values[key.upper()]).encode("latin-1")
 
 
