@@ -395,8 +395,7 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         {1, "127.0.0.1", device, "530", "530 Login incorrect.", &MsgFtpError},
         {1, "127.0.0.1", QString::number(silent.port()), "ok", "", &MsgFtpTimeout},
         {0, "127.0.0.1", device, "reset", "", &MsgTransferClosed},
-        {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.",
-         &MsgFtpError},
+        {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.", &MsgFtpError},
         {1, "127.0.0.1", device, "ok;mute CWD", "", &MsgFtpTimeout},
         {1, "0.0.0.7", device, "ok", "Not a device address: \"0.0.0.7\"", nullptr},
         {0, "255.255.255.255", device, "ok", QString::fromUtf8("Keine Geräteadresse: „255.255.255.255“"), nullptr},
@@ -617,14 +616,12 @@ TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
     startDevice();
     const QString slow = dbbtest::HexName(u + 24 * 3600);
     ASSERT_TRUE(peer->command(QStringLiteral("slow %1 500 100").arg(slow)));
-    DuringWait pick([] { return w().bbtAbort->isEnabled(); },
-                    [] {
-                        QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {},
-                                          QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));
-                        if (QWidget* calendar = QApplication::activePopupWidget())
-                            for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
-                                QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, key);
-                    });
+    DuringWait pick([] { return w().bbtAbort->isEnabled(); }, [] {
+        QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {}, QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));
+        if (QWidget* calendar = QApplication::activePopupWidget())
+            for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
+                QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, key);
+    });
     connectFor(Local(2007, 11, 20), Local(2007, 11, 21, 23, 59));
     QStringList seen;
     DuringWait look([&] {
