@@ -73,6 +73,12 @@ public:
     }
 
     void LanguageChosen(int language) override { SetLanguage(language); }
+
+    void DeviceLost() override
+    {
+        if (MainFormHvtk && MainFormHvtk->OnlineMode)
+            MainFormHvtk->GoOffline();
+    }
 };
 
 // Registered at load rather than by the window: a language chosen in the station editor is

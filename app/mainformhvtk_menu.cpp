@@ -397,8 +397,17 @@ void TMainFormHvtk::cbxStationsSelect()
 
 void TMainFormHvtk::spbStatistikClick()
 {
-    if (frmStatistik->exec() != 1)
+    const bool wasOnline = OnlineMode;
+    const bool chosen = frmStatistik->exec() == 1;
+    // The calendar lost the device: the day shown comes from the PC now.
+    const bool wentOffline = wasOnline && !OnlineMode;
+    if (wentOffline)
+        RemoteFileList->Clear();
+    if (!chosen) {
+        if (wentOffline)
+            ReloadDay();
         return;
+    }
     DisplayedDate = frmStatistik->SelectedDate;
     int y, m, d;
     DecodeDate(DisplayedDate, y, m, d);

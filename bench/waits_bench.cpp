@@ -1,13 +1,16 @@
 // How soon the waits on a misbehaving device end: an hour file trickling in and 2,000 logs
 // from a slow device, each left 5 s after it began (the Abort of the main window and of the
-// log window); a listing that never ends, past its bound and past its time-out.
+// log window); a listing that never ends, past its bound and past its time-out; log-ins, a
+// folder change and the calendar's listing left as they wait for an answer.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 
+#include "app/windows/tfrmstatistik.h"
 #include "bench.h"
 #include "comms/ftp/tapdftpclient.h"
 #include "data/stationsettings.h"
@@ -15,6 +18,7 @@
 #include "device/tfrmftptransfer.h"
 #include "peers/dbbwriter.h"
 #include "peers/ftpdevice.h"
+#include "peers/tcppeer.h"
 #include "platform/gui/dialogs.h"
 
 namespace {
@@ -106,5 +110,51 @@ void ftp_waits_left_ms()
         [&] { return listing(2000); }, nullptr);
 }
 QWL_BENCH(ftp_waits_left_ms);
+
+// Leaving, 1 s in, a log-in on a device that accepts the connection but never greets and on
+// one that never answers USER, a folder change that gets no answer (the transfer window's
+// Abort), and the online calendar's listing of the years that never comes (its button).
+void ftp_logins_left_ms()
+{
+    QTemporaryDir device;
+    dbbtest::WriteFile(device.path(), QStringLiteral("DATA/DBB/2007/11/4746CED0.dbb"), QByteArray("x"));
+    const auto abort = [] { frmFtpTransfer->bbtAbortClick(); };
+    TcpPeer silent;  // its backlog takes the connection
+    Measure(
+        "leave_login_no_greeting_ms", device.path(), QStringLiteral("clear"), 1000,
+        [&] {
+            DataModFtp->ApdFtpClient->SetWsPort(QString::number(silent.port()));
+            Connect();
+            return -1.0;
+        },
+        abort);
+    Measure(
+        "leave_login_no_user_answer_ms", device.path(), QStringLiteral("mute USER"), 1000,
+        [] {
+            Connect();
+            return -1.0;
+        },
+        abort);
+    Measure(
+        "leave_folder_change_ms", device.path(), QStringLiteral("mute CWD"), 1000,
+        [] {
+            Connect() && DataModFtp->FtpChangeDir(QStringLiteral("DATA"));
+            return -1.0;
+        },
+        abort);
+    TfrmStatistik* calendar = nullptr;
+    Measure(
+        "leave_calendar_listing_ms", device.path(), QStringLiteral("nlst /DATA/DBB endless 0 1000"), 1000,
+        [&] {
+            TfrmStatistik w;
+            w.IsOnline = [] { return true; };
+            calendar = &w;
+            if (Connect())
+                w.exec();
+            return -1.0;
+        },
+        [&] { calendar->bbtOk->click(); });
+}
+QWL_BENCH(ftp_logins_left_ms);
 
 }  // namespace

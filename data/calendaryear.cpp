@@ -46,8 +46,8 @@ int TLocalCalendarSource::ListFiles(QStringList& list, const QString& mask)
     return int(list.size() - before);
 }
 
-TDeviceCalendarSource::TDeviceCalendarSource(ChangeDirFunction changeDir, ListDirFunction listDir)
-    : m_changeDir(std::move(changeDir)), m_listDir(std::move(listDir))
+TDeviceCalendarSource::TDeviceCalendarSource(ListDirFunction listDir, std::function<bool()> ended)
+    : m_listDir(std::move(listDir)), m_ended(std::move(ended))
 {
 }
 
@@ -83,22 +83,17 @@ bool TDeviceCalendarSource::DirExists(const QString& dir)
 
 bool TDeviceCalendarSource::ChangeDir(const QString& dir)
 {
-    m_changeDir(QStringLiteral("\\"));
-    return m_changeDir(QStringLiteral("DATA\\") + dir);
+    m_current = QStringLiteral("DATA\\") + dir + u'\\';
+    return true;
 }
 
 int TDeviceCalendarSource::ListFiles(QStringList& list, const QString& mask)
 {
     const qsizetype before = list.size();
-    m_listDir(list, mask);
+    m_listDir(list, m_current + mask);
     for (qsizetype i = before; i < list.size(); ++i)
         list[i] = FileNamePart(list[i]);
     return int(list.size() - before);
-}
-
-void TDeviceCalendarSource::Finish()
-{
-    m_changeDir(QStringLiteral("\\"));
 }
 
 uint32_t CalendarCellColour(int files)
@@ -146,10 +141,10 @@ bool ScanCalendarYear(TCalendarSource& source, int year, int station,
     std::set<QString> listed;
     const auto listFolder = [&](uint32_t utc) {
         const QString dir = source.MonthDir(utc);
-        if (!listed.insert(dir).second)
+        if (source.Ended() || !listed.insert(dir).second)
             return;
-        if (source.DirExists(dir) && source.ChangeDir(dir) && source.ListFiles(files, QStringLiteral("*.dbb")) > 0
-            && source.HexNames())
+        if (source.DirExists(dir) && !source.Ended() && source.ChangeDir(dir)
+            && source.ListFiles(files, QStringLiteral("*.dbb")) > 0 && source.HexNames())
             // A device lists in its own order; the count searches a sorted list.
             std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
                 return a.compare(b, Qt::CaseInsensitive) < 0;
@@ -170,6 +165,11 @@ bool ScanCalendarYear(TCalendarSource& source, int year, int station,
             listFolder(uint32_t(UtcCompose(f.Year, f.Month, 1, 12, 0, 0)));
             UtcCompose(f.Year, f.Month + 1, 1, 0, 0, 0, &f);
         }
+        // A month whose files could not all be had is not drawn as if it had none.
+        if (source.Ended()) {
+            completed = false;
+            break;
+        }
         for (int d = 1; d <= days; ++d) {
             const TDateTime day = EncodeDate(year, m, d);
             if (!cell(m, d, CountFilesInRange(files, source.HexNames(), station, day, day + 1.0))) {
@@ -178,6 +178,5 @@ bool ScanCalendarYear(TCalendarSource& source, int year, int station,
             }
         }
     }
-    source.Finish();
     return completed;
 }

@@ -27,8 +27,9 @@ public:
     virtual bool ChangeDir(const QString& dir) = 0;
     // Appends the names in the current folder that match mask; returns how many it added.
     virtual int ListFiles(QStringList& list, const QString& mask) = 0;
-    // After a year: back to the top of the tree.
-    virtual void Finish() {}
+    // Nothing more can be had: the operator left, or the tree can no longer be read. The scan
+    // asks nothing more.
+    virtual bool Ended() { return false; }
 };
 
 // The local data tree of one station below dataDir.
@@ -49,27 +50,29 @@ private:
     QString m_current;
 };
 
-// A device's file tree over FTP ("DATA\DBB\yyyy\mm" of hex-named files), through the two
-// commands of the FTP command layer: change folder and list names by mask.
+// A device's file tree over FTP ("DATA\DBB\yyyy\mm" of hex-named files), through the FTP
+// command layer's listing of names by mask. Its folders are listed by their paths from the
+// log-in folder, never entered: a scan the operator leaves leaves the connection where the
+// online mode's day loads expect it.
 class TDeviceCalendarSource : public TCalendarSource {
 public:
-    using ChangeDirFunction = std::function<bool(const QString& dir)>;
     using ListDirFunction = std::function<int(QStringList& list, const QString& mask)>;
-    TDeviceCalendarSource(ChangeDirFunction changeDir, ListDirFunction listDir);
+    // ended: the connection can give nothing more (the operator left, or it failed).
+    TDeviceCalendarSource(ListDirFunction listDir, std::function<bool()> ended = {});
     bool HexNames() const override { return true; }
     QStringList YearFolders() override;
     QString MonthDir(uint32_t utc) override;
-    // Looked up in a listing of the year folder: changing into a missing folder would leave
-    // the command layer's failure code set and fail every later change.
+    // Looked up in a listing of the year folder.
     bool DirExists(const QString& dir) override;
     bool ChangeDir(const QString& dir) override;
     int ListFiles(QStringList& list, const QString& mask) override;
-    void Finish() override;
+    bool Ended() override { return m_ended && m_ended(); }
 
 private:
     std::map<QString, QStringList> m_yearListings;
-    ChangeDirFunction m_changeDir;
     ListDirFunction m_listDir;
+    std::function<bool()> m_ended;
+    QString m_current;
 };
 
 namespace calendar {
@@ -98,8 +101,8 @@ int CalendarYearOf(const QString& folderName);
 
 // Lists the month folders a year needs, each once, and counts for every day of the year the
 // files whose hour reaches into it (zone and station of CurrentStation). monthStarted runs
-// before each month's listing; cell runs for each day and returns false to stop the scan.
-// Returns false when stopped.
+// before each month's listing; cell runs for each day and returns false to stop the scan, as
+// does a source that has ended. Returns false when stopped.
 bool ScanCalendarYear(TCalendarSource& source, int year, int station,
                       const std::function<void(int month)>& monthStarted,
                       const std::function<bool(int month, int day, int files)>& cell);

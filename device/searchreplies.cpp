@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/inetaddr.h"
+
 namespace searchreply {
 
 void Split(const QString& text, QString (&fields)[FieldCount])
@@ -34,60 +36,51 @@ QString QueryValue(const QString& reply, const QString& deviceId)
 
 namespace {
 
-const QString SearchCommand = QStringLiteral("1");
+constexpr int IdChars = 5;
 
-bool AllDigits(const QString& s)
-{
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// The command number a text carries in field 1, "" when it carries none.
-QString CommandOf(const QString& text)
-{
-    QString fields[FieldCount];
-    Split(text.left(text.indexOf(QLatin1Char('='))), fields);
-    return AllDigits(fields[1]) ? fields[1] : QString();
-}
-
-// The key a reply names before its first '=', "" when it names none.
+// The key a reply names: the word right before its first '=', after the device id. A number
+// there (a command number) names none; keys are dotted names.
 QString KeyOf(const QString& reply)
 {
     const qsizetype eq = reply.indexOf(QLatin1Char('='));
-    if (eq < 0)
+    if (eq < IdChars)
         return QString();
-    const QString before = reply.left(eq).trimmed();
-    const QString last = before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
-    return last.isEmpty() || AllDigits(last) ? QString() : last;
+    const QString before = reply.mid(IdChars, eq - IdChars).trimmed();
+    const QString word = before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }) ? word : QString();
 }
 
 }  // namespace
 
+bool IsSearchReply(const QString& text)
+{
+    QString fields[FieldCount];
+    Split(text, fields);
+    return platform::ParseDottedIPv4(fields[FieldAddress]) && platform::ParseDottedIPv4(fields[FieldMask]);
+}
+
+bool IsQueryReply(const QString& text)
+{
+    return text.contains(QLatin1Char('=')) && !IsSearchReply(text);
+}
+
 bool Answers(const QString& reply, const QString& query)
 {
-    QString asked[FieldCount];
-    Split(query, asked);
-    const QString command = CommandOf(reply);
-    if (!command.isEmpty() && command != asked[1])
+    // Our own queries: the probe, or "<id> 6 KEY?".
+    if (!query.endsWith(QLatin1Char('?')))
+        return !IsQueryReply(reply);
+    const QString id = query.left(query.indexOf(QLatin1Char(' ')));
+    if (reply.left(IdChars) != id || !IsQueryReply(reply))
         return false;
-    if (asked[1] == SearchCommand)
-        return true;
-    if (reply.left(5) != asked[0])
-        return false;
-    QString key = asked[2];
-    key.chop(key.endsWith(QLatin1Char('?')) ? 1 : 0);
+    QString key = query.mid(query.lastIndexOf(QLatin1Char(' ')) + 1);
+    key.chop(1);
     const QString named = KeyOf(reply);
     return named.isEmpty() || named.compare(key, Qt::CaseInsensitive) == 0;
 }
 
 bool TellsItsQuery(const QString& reply)
 {
-    return !CommandOf(reply).isEmpty() || !KeyOf(reply).isEmpty();
-}
-
-bool IsKeyAnswer(const QString& reply)
-{
-    const QString command = CommandOf(reply);
-    return !command.isEmpty() && command != SearchCommand;
+    return !IsQueryReply(reply) || !KeyOf(reply).isEmpty();
 }
 
 }  // namespace searchreply

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-// Text rules of the device search protocol.
+// Text rules of the device search protocol. A rule leans only on what every device's replies
+// hold: a search reply's fields 0 (id), 2 (address), 3 (mask) and 5 (model); a query reply's
+// device id in front, the value after its first '=' and, where it names one, the key before it.
 namespace searchreply {
 
 constexpr int FieldCount = 11;
@@ -19,14 +21,16 @@ void Split(const QString& text, QString (&fields)[FieldCount]);
 // (the first three when there is none), or "" when the reply does not begin with the id.
 QString QueryValue(const QString& reply, const QString& deviceId);
 
-// Whether reply can be the answer to query (the probe "0 1" or "<id> 6 KEY?"). A reply tells
-// its question by the command number it echoes in field 1 and by the key it names before the
-// '=' ("<id> 6 STATION.REGION=001"); one that names another command or key answers another
-// query, and the answer to a key query begins with the asked id.
+// A search reply: a dotted address and mask in fields 2 and 3.
+bool IsSearchReply(const QString& text);
+// The answer to a key query: a value after '=', and no search reply.
+bool IsQueryReply(const QString& text);
+
+// Whether reply can be the answer to query, the probe "0 1" or "<id> 6 KEY?". The probe is
+// answered by anything but a query reply; a key query by a query reply that begins with the
+// asked id and names the asked key (in any letter case) or none.
 bool Answers(const QString& reply, const QString& query);
-// Whether anything in reply tells which query it answers (a command number or a key).
+// Whether reply can answer only one of the queries: it names its key, or it answers none.
 bool TellsItsQuery(const QString& reply);
-// An answer to a key query, which no search asks for: its command number is not the search's.
-bool IsKeyAnswer(const QString& reply);
 
 }  // namespace searchreply

@@ -175,7 +175,8 @@ void TDataModFtp::Wait(const std::function<bool()>& done)
     // A closed connection answers nothing more.
     platform::WaitUntil([&] { return done() || FtpResult() != frNone || !ApdFtpClient->Connected(); });
     Timer->stop();
-    if (FtpResult() != frNone && ApdFtpClient->InProgress())
+    // A log-in has nothing to abort: its caller closes it.
+    if (FtpResult() != frNone && ApdFtpClient->ProcessState() > TFtpProcessState::psIdle)
         EndFailedTransfer();
     if (done() || FtpResult() != frNone || ApdFtpClient->Connected() || m_logoutRequested)
         return;
@@ -342,6 +343,11 @@ void TDataModFtp::FtpLogout(bool wait)
     // A press of Abort while an abort runs: the running one logs out when it is done.
     if (!ApdFtpClient->Connected() || m_aborting)
         return;
+    // Leaving a log-in stops the session's work, as an abort does; the closed connection ends
+    // the wait, and no time-out may be told after it.
+    if (m_awaiting == FtpAwaiting::Login)
+        m_userAborted = true;
+    Timer->stop();
     if (ApdFtpClient->InProgress())
         ApdFtpClient->Abort();
     // A server that has gone silent, or one we never logged in to, has nothing to wait for;
@@ -556,17 +562,14 @@ void TDataModFtp::RemoveCutFile()
     if (ApdFtpClient->LoggedIn() && !ApdFtpClient->InProgress() && !platform::Closing()) {
         // What the client posted about the transfer (an abort's error) comes first: the
         // result of the DELE is only what its own answer says.
-        const auto drained = std::make_shared<bool>(false);
-        QMetaObject::invokeMethod(
-            this, [drained] { *drained = true; }, Qt::QueuedConnection);
-        platform::WaitUntil([&] { return *drained; }, CutFileDeleteMs);
+        const bool drained = TakePostedReports(CutFileDeleteMs);
         const int failure = FtpResult();
         const FtpAwaiting awaiting = m_awaiting;
         const QScopedValueRollback quiet(m_quiet, true);
         SetFtpResult(frNone);
         SetAwaiting(FtpAwaiting::Complete);
         Log(QStringLiteral("DELETE ") + m_storing);
-        if (*drained && ApdFtpClient->Delete(m_storing))
+        if (drained && ApdFtpClient->Delete(m_storing))
             platform::WaitUntil([this] { return Answered() || FtpResult() != frNone || !ApdFtpClient->Connected(); },
                                 CutFileDeleteMs);
         removed = Answered() && FtpResult() == frNone;
@@ -598,6 +601,26 @@ bool TDataModFtp::FtpAbort()
     // Before the log-out that follows an abort: nothing cut stays under the real name.
     RemoveCutFile();
     return !ApdFtpClient->InProgress();
+}
+
+bool TDataModFtp::TakePostedReports(int limitMs)
+{
+    const auto taken = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        this, [taken] { *taken = true; }, Qt::QueuedConnection);
+    platform::WaitUntil([&] { return *taken; }, limitMs);
+    return *taken;
+}
+
+void TDataModFtp::FtpResume()
+{
+    if (!m_userAborted || ApdFtpClient->InProgress() || !ApdFtpClient->LoggedIn())
+        return;
+    // What the client posted about the operation left (the abort's error) is its own, not the
+    // next one's.
+    TakePostedReports(TApdCustomFtpClient::AbortReplyMs);
+    m_userAborted = false;
+    SetFtpResult(frNone);
 }
 
 bool TDataModFtp::FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,

@@ -114,8 +114,12 @@ public:
     bool FtpStore(const QString& remoteName, const QString& localName);
     static constexpr int CutFileDeleteMs = 1500;
     QString CutFileLeft() const { return m_cutLeft; }
-    // Stops what runs; an upload's cut file is deleted before this returns.
+    // Stops what runs; an upload's cut file is deleted before this returns. The session's work
+    // stays stopped (UserAborted) until the next log-in, as does a log-in that FtpLogout left.
     bool FtpAbort();
+    // For a caller whose session goes on after the operator left one of its operations (the
+    // calendar while online): once that has returned, later operations run again.
+    void FtpResume();
     // The device files of root ("DBB" or "WWW") whose time lies in [start - 59 min, end];
     // with laterCount, those after laterThan (and end) are counted there.
     bool FtpCollectFiles(QStringList& list, const QString& root, TDateTime start, TDateTime end,
@@ -153,6 +157,9 @@ private:
     qint64 RemoteSize(const QString& name);
     // Deletes the file of the store that failed when the device had begun it.
     void RemoveCutFile();
+    // Runs the events posted so far (the client's reports), at most limitMs; false when they
+    // did not all run.
+    bool TakePostedReports(int limitMs);
 
     void ApdFtpClientFtpStatus(TFtpStatusCode code, const char* text);
     void ApdFtpClientFtpError(int32_t code, const char* text);

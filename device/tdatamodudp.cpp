@@ -54,7 +54,8 @@ bool TDataModUDP::SearchDevices()
         // An adapter that is down keeps its address: the other networks still get the search.
         try {
             NMUDP->SendBuffer(QByteArrayLiteral("0 1"));
-            ++reached;
+            // The loop-back interface and one without its link reach no device.
+            reached += row.Running && !row.Loopback;
         } catch (const std::exception& e) {
             qWarning("UDP: no search on %s: %s", qPrintable(LocalAddress), e.what());
         }
@@ -107,7 +108,7 @@ void TDataModUDP::NMUDPDataReceived(TNMUDP* Sender, int NumberBytes, const QStri
               qPrintable(m_queriedAddress), qPrintable(m_query), qPrintable(text));
         return;
     }
-    if (!Timer->isActive() && ((m_settling && FromIP == m_queriedAddress) || searchreply::IsKeyAnswer(text))) {
+    if (!Timer->isActive() && ((m_settling && FromIP == m_queriedAddress) || searchreply::IsQueryReply(text))) {
         qInfo("UDP: datagram from %s dropped, it answers no open query: %s", qPrintable(FromIP), qPrintable(text));
         return;
     }
@@ -118,8 +119,10 @@ void TDataModUDP::NMUDPDataReceived(TNMUDP* Sender, int NumberBytes, const QStri
 
 void TDataModUDP::AbortQuery()
 {
-    if (Timer->isActive())
-        TimerTimer();
+    if (!Timer->isActive())
+        return;
+    SetQueryState(UdpQueryState::Aborted);
+    Timer->stop();
 }
 
 void TDataModUDP::TimerTimer()

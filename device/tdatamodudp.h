@@ -11,7 +11,7 @@
 #include "platform/gui/tnmudp.h"
 
 // State of the running query. The query timer's Tag carries it, with these values.
-enum class UdpQueryState : int { Waiting = 0, TimedOut = 99 };
+enum class UdpQueryState : int { Waiting = 0, Aborted = 88, TimedOut = 99 };
 
 // The datagram side of the device search: the broadcast to every local network, one query to
 // one device at a time, and the receive rule. A datagram of another host that comes while no
@@ -24,7 +24,8 @@ public:
 
     // Sends "0 1" to the broadcast address of every row of the address table. A row whose
     // send fails is noted on stderr and the others still get the search. False when no
-    // interface got it: the table cannot be read, is empty or every send failed.
+    // network got it: the table cannot be read, or no send succeeded on an interface that is
+    // up and running, the loop-back interface aside.
     bool SearchDevices();
     // Sends command to one device and waits up to 1000 ms for its answer: a datagram from its
     // address that answers this command (searchreply::Answers); its text, or "" when none
@@ -34,7 +35,7 @@ public:
     // "" at once and nothing is sent.
     QString QueryDevice(const QString& address, const QString& command);
     static constexpr int SettleMs = 250;
-    // Ends a waiting query now, as a time-out would.
+    // Ends a waiting query now, without its answer (Aborted).
     void AbortQuery();
 
     void NMUDPDataReceived(TNMUDP* Sender, int NumberBytes, const QString& FromIP, int Port);

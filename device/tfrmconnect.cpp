@@ -61,12 +61,17 @@ TfrmConnect::TfrmConnect(QWidget* owner) : QDialog(owner)
     Timer = new TTagTimer(this);
     Timer->setInterval(CollectionMs);
 
+    // "Scanning..." comes and goes with the cycle: it keeps its place, and the notice of no
+    // network has one of its own.
+    QSizePolicy steady = lblScanning->sizePolicy();
+    steady.setRetainSizeWhenHidden(true);
+    lblScanning->setSizePolicy(steady);
     auto* head = new QHBoxLayout;
     head->addWidget(lblNetFound);
     head->addStretch(1);
-    head->addWidget(lblNoNetwork);
     head->addWidget(lblScanning);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblNoNetwork);
     buttons->addStretch(1);
     buttons->addWidget(bbtOK);
     buttons->addWidget(bbtQuit);
@@ -303,12 +308,14 @@ bool TfrmConnect::QueryRegionStation(const QString& address, int& region, int& s
 {
     if (!DataModUDP)
         return false;
+    // A query its caller left (the window's Quit) ends the questions.
+    const auto left = [] { return DataModUDP->QueryState() == UdpQueryState::Aborted; };
     SplitReply(DataModUDP->QueryDevice(address, QStringLiteral("0 1")));
     // Without an id the station queries still go out; no reply can then match.
     const QString id = ReplyFields[FieldId];
-    QString text = DataModUDP->QueryDevice(address, id + QStringLiteral(" 6 STATION.REGION?"));
+    QString text = left() ? QString() : DataModUDP->QueryDevice(address, id + QStringLiteral(" 6 STATION.REGION?"));
     const QString regionText = text.left(5) == id ? QueryValue(text, id) : QStringLiteral("-1");
-    text = DataModUDP->QueryDevice(address, id + QStringLiteral(" 6 STATION.STATION?"));
+    text = left() ? QString() : DataModUDP->QueryDevice(address, id + QStringLiteral(" 6 STATION.STATION?"));
     const QString stationText = text.left(5) == id ? QueryValue(text, id) : QStringLiteral("-1");
     const int rg = StrToIntDef(regionText, -1);
     const int st = StrToIntDef(stationText, -1);

@@ -27,6 +27,7 @@
 #include "device/downloadrange.h"
 #include "device/programstate.h"
 #include "device/tdatamodftp.h"
+#include "device/tdatamodudp.h"
 #include "device/tfrmconnect.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/eventwait.h"
@@ -111,9 +112,9 @@ TfrmFtpTransfer::TfrmFtpTransfer(QWidget* owner) : QDialog(owner)
     m_paintThrottle = new platform::PaintThrottle(this, 40);
     if (DataModFtp)
         ReportFrom(*DataModFtp);
-    // While a transfer waits, the abort button, Escape and the close box abort it (and only
-    // while the button is enabled: not during a log-in).
-    platform::SetAbortButton(this, bbtAbort);
+    // While the window waits on the device, the abort button, Escape and the close box leave
+    // the wait (while the button is enabled); where the mode shows no abort, Quit does.
+    platform::SetAbortButtons(this, {bbtAbort, bbtQuit});
     // A download's held-back view is shown while the next file still runs.
     m_viewTimer = new QTimer(this);
     m_viewTimer->setSingleShot(true);
@@ -580,6 +581,9 @@ void TfrmFtpTransfer::bbtSearchClick()
 
 void TfrmFtpTransfer::bbtQuitClick()
 {
+    // Also the identification's questions to the device end here.
+    if (DataModUDP)
+        DataModUDP->AbortQuery();
     if (DataModFtp)
         DataModFtp->FtpLogout(false);
     close();

@@ -168,6 +168,8 @@ private:
     void ShowNotConnected();
     // After a failed file: a new log-in, back in the device's data folder.
     void Reconnect();
+    // The operator left the device, or it is no longer logged in or answering.
+    bool DeviceGone() const;
     void StepProgress();
     void ShowPercent(int total);
     // Applies what the list and the labels should show of the running download; unless now,

@@ -72,23 +72,35 @@ void TfrmFtpTransfer::DownloadConnectClick()
     CurrentStation.IPAddress = address;
     platform::WaitCursor busy;
     bbtConnect->setEnabled(false);
+    // The log-in, the folder change and the listings can be left (Abort, Escape).
+    bbtAbort->setEnabled(true);
     if (!DataModFtp->FtpConnect(CurrentStation.IPAddress, edUser->text(), edPassw->text())) {
         ShowNotConnected();
         return;
     }
-    DataModFtp->FtpChangeDir(QStringLiteral("DATA"));
+    // A device without the folder still lists; one that has stopped answering has been told
+    // once and is not asked on.
+    if (!DataModFtp->FtpChangeDir(QStringLiteral("DATA")) && DeviceGone()) {
+        ShowNotConnected();
+        return;
+    }
     CurrentStation.LoginName = edUser->text();
     CurrentStation.LoginPass = edPassw->text();
-    bbtAbort->setEnabled(true);
     bbtExit->setEnabled(true);
     cbxOverwrite->setEnabled(true);
     ScanRemoteFiles();
-    if (bbtConnect->isEnabled() || !DataModFtp->LoggedIn() || DataModFtp->UserAborted()) {
+    if (bbtConnect->isEnabled() || DeviceGone()) {
         ShowNotConnected();
         return;
     }
     lblLoadFile->setText(TxtCopyTo + CurrentStation.InitialDir);
     bbtAbort->setEnabled(false);
+}
+
+bool TfrmFtpTransfer::DeviceGone() const
+{
+    const int code = DataModFtp->FtpResult();
+    return !DataModFtp->LoggedIn() || DataModFtp->UserAborted() || code == frTimeout || code == frConnectionLost;
 }
 
 void TfrmFtpTransfer::ShowNotConnected()
@@ -106,6 +118,9 @@ void TfrmFtpTransfer::ScanRemoteFiles()
     if (bbtConnect->isEnabled())
         return;
     platform::WaitCursor busy;
+    // The listings can be left (Abort, Escape): the window is then not connected.
+    const bool abortable = bbtAbort->isEnabled();
+    bbtAbort->setEnabled(true);
     lbxDir->clear();
     lbxDir->setSortingEnabled(false);
     m_newestHourFile = 0.0;
@@ -119,7 +134,7 @@ void TfrmFtpTransfer::ScanRemoteFiles()
         QStringList list;
         DataModFtp->FtpCollectFiles(list, root, StartDateTime(), EndDateTime(), &m_filesAfterRange, laterThan);
         // A device whose list never came whole is no connected one: its reason has been told.
-        if (DataModFtp->ListingFailed()) {
+        if (DataModFtp->ListingFailed() || DataModFtp->UserAborted() || !DataModFtp->LoggedIn()) {
             lbxDir->setSortingEnabled(true);
             ShowNotConnected();
             return;
@@ -136,6 +151,7 @@ void TfrmFtpTransfer::ScanRemoteFiles()
     lbxDir->setSortingEnabled(true);
     lbxDir->sortItems();
     lbxDir->scrollToBottom();
+    bbtAbort->setEnabled(abortable);
     bbtDownLoad->setEnabled(lbxDir->count() > 0);
 }
 

@@ -55,7 +55,10 @@ void TfrmFtpTransfer::bbtConnectClick()
     }
     TProgramState& stations = ProgramState();
     int region = 0, station = 0;
-    if (!frmConnect || !frmConnect->QueryRegionStation(address, region, station)) {
+    const bool identified = frmConnect && frmConnect->QueryRegionStation(address, region, station);
+    if (isHidden())
+        return;  // left by Quit while the device was asked: nothing is taken
+    if (!identified) {
         if (platform::MessageDlg(MsgRegionStationUnknown, platform::MsgDlgType::Confirmation,
                                  platform::mbYes | platform::mbNo) == platform::mrYes) {
             stations.ShowStationList();
@@ -100,10 +103,12 @@ void TfrmFtpTransfer::UploadConnectClick()
     }
     platform::WaitCursor cursor;
     bbtConnect->setEnabled(false);
+    bbtAbort->setEnabled(true);  // the log-in can be left
     // The address FormShow or the device search stored, not the octet edits.
     if (!DataModFtp->FtpConnect(CurrentStation.IPAddress, edUser->text(), edPassw->text())) {
         DataModFtp->FtpLogout(false);
         cursor.Restore();
+        bbtAbort->setEnabled(false);
         bbtConnect->setEnabled(true);
         return;
     }
@@ -166,7 +171,8 @@ void TfrmFtpTransfer::bbtUpLoadSysClick()
     }
     lblLoadFile->setText(copied != total ? QString::number(total - copied) + QLatin1Char(' ') + TxtFilesNotTransferred
                                          : TxtTransferDone);
-    if (!inFolder)
+    // Left by the operator, or the device has stopped answering (told once): nothing more to tell.
+    if (!inFolder && !DataModFtp->UserAborted() && !ConnectionGone())
         platform::ShowMessage(MsgFtpError + QStringLiteral("BIN\\") + name);
     if (!cutLeft.isEmpty())
         platform::ShowMessage(MsgCutFileLeft + QStringLiteral("BIN\\") + name + u'\\' + cutLeft);

@@ -12,6 +12,7 @@ platform::PcZone TMainWindowState::SavedPcZone() const { return {}; }
 void TMainWindowState::StationListChanged(const QStringList&, int) {}
 void TMainWindowState::NumViewClosed() {}
 void TMainWindowState::LanguageChosen(int) {}
+void TMainWindowState::DeviceLost() {}
 
 TMainWindowState& MainWindowState() { return RegisteredMainWindow ? *RegisteredMainWindow : NoMainWindow; }
 

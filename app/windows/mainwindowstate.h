@@ -29,6 +29,9 @@ public:
     virtual void NumViewClosed();
     // A language was chosen outside the main window's menu: the program takes it.
     virtual void LanguageChosen(int language);
+    // The device of the online mode can no longer be read (its reason has been told): the
+    // main window goes offline.
+    virtual void DeviceLost();
 };
 
 // The registered state; the base class while none is.

@@ -11,13 +11,18 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "app/graph/canvas.h"
 #include "data/calendaryear.h"
 #include "data/stationsettings.h"
 #include "app/texts/sprachen.h"
 #include "app/windows/mainwindowstate.h"
+#include "comms/ftp/tapdftpclient.h"
+#include "data/runtimetexts.h"
 #include "device/tdatamodftp.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/eventwait.h"
 #include "platform/gui/exceptionguard.h"
 #include "platform/core/named.h"
 #include "platform/gui/waitcursor.h"
@@ -37,16 +42,23 @@ TfrmStatistik::SourceFactory& OnlineSource()
     return factory;
 }
 
-// The device's tree: the registered source, else the FTP command layer's connection.
-std::unique_ptr<TCalendarSource> DeviceSource()
+// The device's tree can no longer be read: a listing failed, or the connection has gone.
+bool DeviceTreeLost()
+{
+    return !DataModFtp || !DataModFtp->LoggedIn() || DataModFtp->ListingFailed();
+}
+
+// The device's tree: the registered source, else the FTP command layer's connection, which
+// ends when the drawing is stopped or the tree is lost.
+std::unique_ptr<TCalendarSource> DeviceSource(const TfrmStatistik* w)
 {
     if (OnlineSource())
         return OnlineSource()();
     if (!DataModFtp)
         return nullptr;
     return std::make_unique<TDeviceCalendarSource>(
-        [](const QString& dir) { return DataModFtp && DataModFtp->FtpChangeDir(dir); },
-        [](QStringList& list, const QString& mask) { return DataModFtp ? DataModFtp->FtpListDir(list, mask) : 0; });
+        [](QStringList& list, const QString& mask) { return DataModFtp ? DataModFtp->FtpListDir(list, mask) : 0; },
+        [w] { return w->StopDrawing != 0 || DeviceTreeLost(); });
 }
 
 // The day numbers at the rows' font height, narrowed until the widest stands inside its
@@ -144,6 +156,8 @@ TfrmStatistik::TfrmStatistik(QWidget* owner) : QDialog(owner)
         done(2);
     }));
     connect(btnTakeOver, &QPushButton::clicked, this, [this] { done(1); });
+    // While the device is asked, Escape and the close box press it as well.
+    platform::SetAbortButton(this, bbtOk);
     connect(TimerShow, &QTimer::timeout, this, Guard([this] { TimerShowTimer(); }));
     connect(PageCtrl, &QTabWidget::currentChanged, this, Guard([this] { YearPageShow(); }));
 
@@ -168,8 +182,16 @@ TfrmStatistik::~TfrmStatistik() = default;
 void TfrmStatistik::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!e->spontaneous())
-        platform::Guarded([this] { FormShow(); });
+    if (e->spontaneous())
+        return;
+    m_showing = true;
+    platform::Guarded([this] { FormShow(); });
+    m_showing = false;
+    // Left while the device listed its years: the window's own loop, which the close must end,
+    // runs only from here on.
+    if (m_closedWhileShowing != 0)
+        QMetaObject::invokeMethod(
+            this, [this, r = std::exchange(m_closedWhileShowing, 0)] { QDialog::done(r); }, Qt::QueuedConnection);
 }
 
 void TfrmStatistik::SetBusy(bool busy)
@@ -185,11 +207,14 @@ void TfrmStatistik::FormShow()
     StopDrawing = 0;
     YearCount = 0;
     PageCtrl->hide();
+    lblNoData->show();
     lblStation->setText(MainWindowState().StationShown().value_or(CurrentStation.StationName));
     lblLoading->clear();
     const TStationSettings& st = CurrentStation;
-    m_source = (IsOnline ? IsOnline() : MainWindowState().OnlineMode()) ? DeviceSource() : nullptr;
+    m_source = (IsOnline ? IsOnline() : MainWindowState().OnlineMode()) ? DeviceSource(this) : nullptr;
     const bool online = m_source != nullptr;
+    m_online = online && !OnlineSource();
+    m_deviceLost = false;
     if (!m_source)
         m_source = std::make_unique<TLocalCalendarSource>(st.InitialDir, st.RegionNumber, st.StationNumber);
     QStringList years;
@@ -197,6 +222,14 @@ void TfrmStatistik::FormShow()
         SetBusy(true);
         years = m_source->YearFolders();
         SetBusy(false);
+    }
+    DeviceScanEnded();
+    // Left while the device was asked, or its years could not be read: no year, but no
+    // "no data" either.
+    if (StopDrawing || m_deviceLost) {
+        lblNoData->setVisible(!m_deviceLost);
+        lblLoading->setText(MainWindowState().SourceLine());
+        return;
     }
     std::sort(years.begin(), years.end());
     {
@@ -252,7 +285,7 @@ void TfrmStatistik::AddYearPage(const QString& yearText)
 void TfrmStatistik::YearPageShow()
 {
     const int i = PageCtrl->currentIndex();
-    if (i >= 0 && i < YearCount && YearImages[size_t(i)]->Tag == 0 && !m_drawing) {
+    if (i >= 0 && i < YearCount && YearImages[size_t(i)]->Tag == 0 && !m_drawing && !m_deviceLost) {
         SetBusy(true);
         TimerShow->start();
     }
@@ -263,7 +296,7 @@ void TfrmStatistik::TimerShowTimer()
     TimerShow->stop();
     if (PageCtrl->isVisible()) {
         const int i = PageCtrl->currentIndex();
-        if (i >= 0 && i < YearCount && !m_drawing) {
+        if (i >= 0 && i < YearCount && !m_drawing && !m_deviceLost) {
             TYearImage* image = YearImages[size_t(i)];
             m_drawing = true;
             const bool complete = DrawYear(image->Image, YearSheets[size_t(i)]->property("year").toInt());
@@ -326,8 +359,31 @@ bool TfrmStatistik::DrawYear(QImage& image, int year)
         return StopDrawing == 0;
     };
     const bool complete = m_source && ScanCalendarYear(*m_source, year, CurrentStation.StationNumber, monthStarted, cell);
+    DeviceScanEnded();
     lblLoading->setText(MainWindowState().SourceLine());
     return complete;
+}
+
+void TfrmStatistik::DeviceScanEnded()
+{
+    if (!m_online || m_deviceLost)
+        return;
+    if (StopDrawing) {
+        // The operator left a listing: the online mode goes on.
+        if (DataModFtp)
+            DataModFtp->FtpResume();
+        return;
+    }
+    if (!DeviceTreeLost())
+        return;
+    m_deviceLost = true;
+    // Told here, as the download tells it, unless the listing has said it already.
+    QString why = DataModFtp ? DataModFtp->ListingFailure() : QString();
+    if (why.isEmpty() && (!DataModFtp || !DataModFtp->ListingFailed()))
+        why = MsgTransferClosed;
+    if (!why.isEmpty())
+        platform::ShowMessage(why);
+    MainWindowState().DeviceLost();
 }
 
 void TfrmStatistik::ImageMouseDown(int x, int y)
@@ -346,6 +402,9 @@ void TfrmStatistik::ImageMouseDown(int x, int y)
 void TfrmStatistik::bbtOkClick()
 {
     StopDrawing = 1;
+    // Pressed while the device lists a folder: the listing ends now.
+    if (m_online && DataModFtp && DataModFtp->ApdFtpClient->InProgress())
+        DataModFtp->FtpAbort();
 }
 
 void TfrmStatistik::FormClose()
@@ -379,5 +438,8 @@ void TfrmStatistik::FreePages()
 void TfrmStatistik::done(int r)
 {
     FormClose();
-    QDialog::done(r == 1 ? 1 : 2);
+    if (m_showing)
+        m_closedWhileShowing = r == 1 ? 1 : 2;
+    else
+        QDialog::done(r == 1 ? 1 : 2);
 }

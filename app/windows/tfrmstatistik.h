@@ -87,11 +87,19 @@ protected:
 private:
     void SetBusy(bool busy);
     void FreePages();
+    // After the device was asked: a listing the operator left lets the online mode go on; a
+    // tree that can no longer be read is told and takes the main window offline, and nothing
+    // more is asked of it while the window is shown.
+    void DeviceScanEnded();
 
     std::unique_ptr<TCalendarSource> m_source;
     std::unique_ptr<platform::WaitCursor> m_busy;
     bool m_drawing = false;
     bool m_freePending = false;  // closed while a drawing waited for the device
+    bool m_online = false;  // the FTP command layer's connection is the source
+    bool m_deviceLost = false;
+    bool m_showing = false;
+    int m_closedWhileShowing = 0;  // the result of a close while showing, 0 none
 };
 
 extern TfrmStatistik* frmStatistik;

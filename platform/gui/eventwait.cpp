@@ -197,8 +197,14 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 void SetAbortButton(QWidget* window, QAbstractButton* abort)
 {
+    SetAbortButtons(window, {abort});
+}
+
+void SetAbortButtons(QWidget* window, std::initializer_list<QAbstractButton*> aborts)
+{
     std::erase_if(g_aborts, [window](const AbortEntry& a) { return !a.window || a.window == window; });
-    g_aborts.push_back({window, abort});
+    for (QAbstractButton* abort : aborts)
+        g_aborts.push_back({window, abort});
 }
 
 void SetProgramWindow(QWidget* window)

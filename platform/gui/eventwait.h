@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
 class QWidget;
@@ -36,6 +37,9 @@ bool Waiting();
 // The button that aborts what the window's operations wait for; it reaches them while
 // it is enabled and shown.
 void SetAbortButton(QWidget* window, QAbstractButton* abort);
+// Several, for a window that shows another in each of its modes: the first of them that is
+// enabled and shown is the abort.
+void SetAbortButtons(QWidget* window, std::initializer_list<QAbstractButton*> aborts);
 // The window whose close box ends the program; it stays open to the user during waits. Each
 // program window (or none) starts a run that is not closing.
 void SetProgramWindow(QWidget* window);

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 
 namespace platform {
@@ -20,6 +21,8 @@ std::optional<std::vector<IpAddrRow>> ReadIpAddrTable()
         row.Address = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);
         if (it->ifa_netmask)
             row.Mask = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_netmask)->sin_addr.s_addr);
+        row.Running = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);
+        row.Loopback = it->ifa_flags & IFF_LOOPBACK;
         rows.push_back(row);
     }
     freeifaddrs(list);

@@ -12,6 +12,9 @@ namespace platform {
 struct IpAddrRow {
     uint32_t Address = 0;
     uint32_t Mask = 0;
+    // Its interface is up and has its link (an adapter taken down keeps its address).
+    bool Running = true;
+    bool Loopback = false;
 };
 
 // The IPv4 address and mask of every interface that has one, loopback included, in the

@@ -18,6 +18,7 @@
 #include "device/tfrmftptransfer.h"
 #include "app/startup.h"
 #include "app/windows/tfrmlogview.h"
+#include "app/windows/tfrmstatistik.h"
 #include "peers/dbbwriter.h"
 #include "peers/ftpdevice.h"
 #include "platform/core/signalclose.h"
@@ -278,4 +279,44 @@ TEST_F(MenuDevice, TheLogDownloadShowsItsProgressAndCanBeLeft)
     EXPECT_TRUE(frmLogView->StatusPanel1->text().isEmpty() && !frmLogView->bbtAbort->isVisible());
     EXPECT_TRUE(platform::DialogScript::shown().empty());
     frmLogView->hide();
+}
+
+// The calendar online over a month listing that stalls or trickles, or a year listing that
+// stalls: Escape leaves it and the online mode goes on; left to its time-out, the listing is
+// told once, the main window goes offline and no year of the device reads as "no data".
+TEST_F(MenuDevice, TheOnlineCalendarCanBeLeftAndTellsAFailedListing)
+{
+    const QString month = QDateTime::currentDateTimeUtc().toString("'/DATA/DBB/'yyyy/MM");
+    for (const QString& fault :
+         {month + " endless 0 1000", month + " endless 20 100", QString("/DATA/DBB endless 0 1000")})
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(fault.toStdString() + (escape ? " left" : ""));
+            if (!MainFormHvtk->OnlineMode)
+                goOnline();
+            ASSERT_TRUE(MainFormHvtk->OnlineMode && peer->command("nlst " + fault));
+            DataModFtp->ListingWaitSeconds = 2;
+            platform::DialogScript::clearShown();
+            const qint64 start = QDateTime::currentMSecsSinceEpoch();
+            DuringWait leave([&] { return escape && QDateTime::currentMSecsSinceEpoch() - start > 1000; },
+                             [] { QTest::keyClick(frmStatistik, Qt::Key_Escape); });
+            bool noData = false;
+            driveModals([&](QWidget* w) {  // once the calendar's work has ended
+                if (w == frmStatistik && !platform::Waiting()
+                    && frmStatistik->lblLoading->text() == MainFormHvtk->lblDevice->text()) {
+                    noData = !frmStatistik->PageCtrl->isVisible() && frmStatistik->lblNoData->isVisible();
+                    frmStatistik->bbtOk->click();
+                }
+            });
+            MainFormHvtk->spbStatistikClick();
+            stopDriving();
+            const auto& shown = platform::DialogScript::shown();
+            EXPECT_TRUE(leave.ran == escape && MainFormHvtk->OnlineMode == escape && !noData);
+            EXPECT_TRUE(escape ? shown.empty() : shown.size() == 1 && shown[0].text == MsgFtpTimeout);
+            // A day step from there: from the device, whose session goes on, or from the PC.
+            ASSERT_TRUE(peer->command("clear"));
+            MainFormHvtk->spbDatumZurckClick();
+            EXPECT_TRUE(MainFormHvtk->OnlineMode == escape && MainFormHvtk->DayHasData == escape);
+            EXPECT_EQ(shown.size(), escape ? 0u : 1u);
+            MainFormHvtk->spbDatumVorClick();
+        }
 }

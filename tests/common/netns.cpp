@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -11,8 +12,11 @@ namespace testing_support {
 namespace {
 
 const char* const InsideVariable = "QWL_TEST_IN_NETNS";
+// The third network's far end has no host: 10.8.1.7, known by a hardware address, never answers.
 const char* const SetUpScript =
-    "ip link set lo up && ip addr add 10.8.0.1/24 brd + dev lo && exec \"$0\" \"$@\"";
+    "ip link set lo up && ip addr add 10.8.0.1/24 brd + dev lo && { ip link add qwl0 type veth peer name qwl1 && "
+    "ip addr add 10.8.1.1/24 brd + dev qwl0 && ip link set qwl1 up && ip link set qwl0 up && "
+    "ip neigh add 10.8.1.7 lladdr 02:00:00:00:00:07 dev qwl0 nud permanent || true; } && exec \"$0\" \"$@\"";
 
 // The unshare option that works here: -n as root, -rn (a user namespace) otherwise.
 QString UnshareOption()
@@ -31,6 +35,11 @@ QString UnshareOption()
 }
 
 }  // namespace
+
+bool HasSilentHost()
+{
+    return qEnvironmentVariableIsSet(InsideVariable) && if_nametoindex("qwl0") != 0;
+}
 
 NetnsRun RunInOwnNetns()
 {

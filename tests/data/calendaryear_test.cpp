@@ -119,7 +119,7 @@ TEST(CalendarYear, StopEndsTheScanAtOnce)
     EXPECT_EQ(cells, 40);
 }
 
-TEST(CalendarYear, DeviceYearIsReadThroughChangeAndListCommands)
+TEST(CalendarYear, DeviceYearIsReadThroughListCommands)
 {
     const ScopedStationZone zone(-3600, false);
     // The device: DATA\DBB\yyyy\mm of hex names, listed newest first; a transcript of commands.
@@ -131,27 +131,19 @@ TEST(CalendarYear, DeviceYearIsReadThroughChangeAndListCommands)
     tree[QStringLiteral("DATA\\DBB")] = QStringList{"DATA\\DBB\\2007", "1998", "4746CED0.dbb"};
     tree[QStringLiteral("DATA\\DBB\\2007")] = QStringList{"03"};
     QStringList transcript;
-    QString cwd;
-    TDeviceCalendarSource device(
-        [&](const QString& dir) {
-            transcript << "CWD " + dir;
-            cwd = dir == QLatin1String("\\") ? QString() : dir;
-            return dir == QLatin1String("\\") || tree.count(dir) > 0;
-        },
-        [&](QStringList& list, const QString& mask) {
-            transcript << "NLST " + mask;
-            const QString folder = mask.contains(u'\\') ? mask.section(u'\\', 0, -2) : cwd;
-            list += tree[folder];
-            return int(tree[folder].size());
-        });
+    TDeviceCalendarSource device([&](QStringList& list, const QString& mask) {
+        transcript << mask;
+        const QString folder = mask.section(u'\\', 0, -2);
+        list += tree[folder];
+        return int(tree[folder].size());
+    });
     EXPECT_EQ(device.YearFolders(), (QStringList{"2007", "1998", "4746CED0.dbb"}));
     transcript.clear();
     const auto n = Scan(device, 2007);
     EXPECT_GE(n.at(305), 24);
     EXPECT_EQ(n.at(304), 1);  // the 00:00 file reaches into the day before
     EXPECT_EQ(n.at(306), 0);
-    // Only folders the year listings show are entered (a failed change would stay set in the
-    // command layer), each once; then back to the top.
-    EXPECT_EQ(transcript, (QStringList{"NLST DATA\\DBB\\2006\\*", "NLST DATA\\DBB\\2007\\*", "CWD \\",
-                                       "CWD DATA\\DBB\\2007\\03", "NLST *.dbb", "CWD \\"}));
+    // Only folders the year listings show are listed, each once, by their paths: none is entered,
+    // so a scan that is left leaves the connection in its log-in folder.
+    EXPECT_EQ(transcript, (QStringList{"DATA\\DBB\\2006\\*", "DATA\\DBB\\2007\\*", "DATA\\DBB\\2007\\03\\*.dbb"}));
 }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -197,7 +198,7 @@ TEST_F(DeviceSearch, LateDeviceGivesNoRowAndNoQueryAnswer)
 TEST_F(DeviceSearch, QueriesEndWithTheReplyAndCheckTheDeviceId)
 {
     startDevices({"10001,127.0.0.2,001,005", "10006,127.0.0.7,001,005,wrongid", "10007,127.0.0.8,001,005,silent"});
-    EXPECT_EQ(udp.QueryDevice("127.0.0.2", "10001 6 STATION.STATION?"), "10001 6 STATION.STATION=005");
+    EXPECT_EQ(searchreply::QueryValue(udp.QueryDevice("127.0.0.2", "10001 6 STATION.STATION?"), "10001"), "005");
     EXPECT_EQ(udp.QueryState(), UdpQueryState::Waiting);  // ended by the reply, not the time-out
     EXPECT_FALSE(udp.Timer->isActive());
     EXPECT_EQ(udp.QueryDevice("not an address", "0 1"), "");
@@ -373,17 +374,37 @@ TEST_F(DeviceSearch, RepeatedAnswersCountOnlyForTheirOwnQuery)
         EXPECT_EQ(gridRow(r).mid(1, 3).join(' '), r < 3 ? "001 005 127.0.0.2" : "002 007 127.0.0.3");
 }
 
+// Field 1 of a search reply and the form of a query reply are a device's own: every device of
+// the model is listed with its station and identified by its address.
+TEST_F(DeviceSearch, EveryFormOfReplyListsAndIdentifiesTheDevice)
+{
+    const char* forms[] = {"0,cmdkey", "7,key", "2.1,cmd", "x,bare", "none,key", "1,cmd"};
+    QStringList devices;
+    for (int i = 1; i <= 6; ++i)
+        devices << QString::asprintf("1000%d,127.0.0.%d,%03d,%03d,none,255.0.0.0,", i, i + 1, i, 10 + i) + forms[i - 1];
+    startDevices(devices);
+    searchOnce();
+    ASSERT_EQ(conn.sgrDevices->RowCount(), 7);
+    for (int i = 1, region = -1, station = -1; i <= 6; ++i) {
+        EXPECT_EQ(gridRow(i).mid(1, 3).join(' '), QString::asprintf("%03d %03d 127.0.0.%d", i, 10 + i, i + 1));
+        EXPECT_TRUE(conn.QueryRegionStation(gridRow(i)[3], region, station) && region == i && station == 10 + i) << i;
+    }
+}
+
 // The real ports and the PC's own address table, in a network namespace of the test's own with
-// a second network: the search goes to both broadcast addresses from port 8002, and the device
-// that answers both shows up twice.
+// more networks: the search goes to each broadcast address from port 8002, and the device
+// that answers each shows up each time. With the link's interface down (its address kept), no
+// network is reachable, which is said in a place of its own while the cycle goes on.
 TEST_F(DeviceSearch, FixedPortsBroadcastToEveryNetwork)
 {
     QWL_RUN_IN_OWN_NETNS();
+    if (!HasSilentHost())
+        GTEST_SKIP() << "no link in the namespace";
     startDevices({"10001,127.0.0.2,001,005", "10002,10.8.0.7,002,007,none,255.255.255.0"}, 8001);
     udp.LocalUdpPort = 8002;
     udp.AddressTable = [] {
         auto table = platform::ReadIpAddrTable();
-        table->insert(table->begin(), {0x0A090001, 0xFFFFFF00});  // down, its address kept: no route
+        table->insert(table->begin(), {0x0A090001, 0xFFFFFF00, false});  // down, its address kept: no route
         return table;
     };
     ASSERT_EQ(udp.DevicePort, 8001);
@@ -392,12 +413,22 @@ TEST_F(DeviceSearch, FixedPortsBroadcastToEveryNetwork)
     const QStringList got = responder->Received();
     EXPECT_TRUE(got.contains("127.255.255.255 127.0.0.1:8002 b'0 1'")) << got.join('\n').toStdString();
     EXPECT_TRUE(got.contains("10.8.0.255 10.8.0.1:8002 b'0 1'")) << got.join('\n').toStdString();
-    EXPECT_EQ(got.filter("b'0 1'").size(), 2);
-    ASSERT_EQ(conn.sgrDevices->RowCount(), 5);
-    EXPECT_EQ(gridRow(1), gridRow(2));
+    EXPECT_TRUE(got.contains("10.8.1.255 10.8.1.1:8002 b'0 1'")) << got.join('\n').toStdString();
+    EXPECT_EQ(got.filter("b'0 1'").size(), 3);
+    ASSERT_EQ(conn.sgrDevices->RowCount(), 7);
+    EXPECT_EQ(gridRow(1), gridRow(3));
     EXPECT_EQ(gridRow(1), QStringList({"Nord", "001", "005", "127.0.0.2", "255.0.0.0"}));
-    EXPECT_EQ(gridRow(3), gridRow(4));
-    EXPECT_EQ(gridRow(3), QStringList({"Sued", "002", "007", "10.8.0.7", "255.255.255.0"}));
+    EXPECT_EQ(gridRow(4), gridRow(6));
+    EXPECT_EQ(gridRow(4), QStringList({"Sued", "002", "007", "10.8.0.7", "255.255.255.0"}));
+
+    ASSERT_EQ(QProcess::execute("ip", {"link", "set", "qwl0", "down"}), 0);
+    QRect noNetwork[2];
+    for (int scanning : {1, 0}) {
+        ASSERT_TRUE(pumpUntil([&] { return conn.lblScanning->isHidden() != bool(scanning); }, 5000));
+        noNetwork[scanning] = conn.lblNoNetwork->isVisible() ? conn.lblNoNetwork->geometry() : QRect();
+        EXPECT_FALSE(noNetwork[scanning].intersects(conn.lblScanning->geometry()));
+    }
+    EXPECT_TRUE(noNetwork[0].isValid() && noNetwork[0] == noNetwork[1]);
 
     // Screenshots for a person to look at, when asked for.
     const QString shots = qEnvironmentVariable("QWL_SCREENSHOT_DIR");

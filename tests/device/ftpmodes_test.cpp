@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,9 +10,12 @@
 #include "app/windows/stationwindows.h"
 #include "app/windows/tfrmdirselect.h"
 #include "app/windows/tfrmstatname.h"
+#include "common/netns.h"
+#include "common/userinput.h"
 #include "device/tdatamodudp.h"
 #include "device/tfrmconnect.h"
 #include "ftpfixture.h"
+#include "peers/tcppeer.h"
 #include "peers/udpresponder.h"
 #include "platform/gui/tstringgrid.h"
 #include "samples.h"
@@ -250,4 +254,39 @@ TEST_F(FtpModes, CancelledFolderChoiceStillConnectsAndOffersOnlyConnect)
     EXPECT_EQ(frmFtpTransfer->lbxDir->count(), 0);
     EXPECT_TRUE(frmFtpTransfer->bbtConnect->isEnabled());
     EXPECT_FALSE(frmFtpTransfer->bbtUpLoad->isEnabled());
+}
+
+// Escape a second into a log-in leaves it in every window (the logs: the log window's abort),
+// on a device that never answers the SYN, never greets or never answers USER: no box, and the
+// connection closed.
+TEST_F(FtpModes, EveryLogInCanBeLeft)
+{
+    QWL_RUN_IN_OWN_NETNS();
+    if (!HasSilentHost())
+        GTEST_SKIP() << "no link in the namespace";
+    startDevice();
+    ASSERT_TRUE(peer->command("mute USER"));
+    TcpPeer silent;  // its backlog takes the connection; it never greets
+    for (const QString& port : {QString("21"), QString::number(silent.port()), QString::number(peer->port())})
+        for (const QString mode : {"download", "identify", "upload", "logs"}) {
+            SCOPED_TRACE((port + ' ' + mode).toStdString());
+            CurrentStation.IPAddress = port == "21" ? "10.8.1.7" : "127.0.0.1";
+            DataModFtp->ApdFtpClient->SetWsPort(port);
+            platform::DialogScript::clearShown();
+            const auto left = [&] {
+                mode == "logs" ? frmFtpTransfer->AbortDeviceLogs() : QTest::keyClick(frmFtpTransfer, Qt::Key_Escape);
+            };
+            const qint64 start = QDateTime::currentMSecsSinceEpoch();
+            DuringWait leave([&] { return QDateTime::currentMSecsSinceEpoch() - start > 1000; }, left);
+            frmFtpTransfer->DownloadMode = mode == "download";
+            frmFtpTransfer->SysUpdateMode = mode == "upload";
+            whenShown(dirSelect.get(), [&] { dirSelect->done(2); });
+            mode == "logs" ? frmFtpTransfer->DownloadDeviceLogs("current.log", StationDir(1, 5))
+                           : (frmFtpTransfer->show(), frmFtpTransfer->bbtConnect->click());
+            EXPECT_TRUE(leave.ran && !DataModFtp->ApdFtpClient->Connected() && shownTexts().isEmpty());
+            // Identification is left with Quit; the other windows stay, not connected.
+            EXPECT_EQ(frmFtpTransfer->isVisible(), mode == "download" || mode == "upload");
+            EXPECT_TRUE(frmFtpTransfer->bbtConnect->isEnabled() && !frmFtpTransfer->bbtAbort->isEnabled());
+            frmFtpTransfer->hide();
+        }
 }

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QCloseEvent>
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
@@ -379,8 +378,8 @@ TEST_F(FtpDownload, ARefusedLoginLeavesTheWindowUsable)
 }
 
 // A failed log-in names its cause before "Login failed", in both languages; an address that
-// no device can have is refused before any connect; a connection reset right after the log-in
-// leaves the window not connected.
+// no device can have is refused before any connect; a connection reset right after the log-in,
+// and a folder change that gets no answer (told once), leave the window not connected.
 TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
 {
     startDevice();
@@ -397,6 +396,7 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         {1, "127.0.0.1", QString::number(silent.port()), "ok", "", &MsgFtpTimeout},
         {0, "127.0.0.1", device, "reset", "", &MsgTransferClosed},
         {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.", &MsgFtpError},
+        {1, "127.0.0.1", device, "ok;mute CWD", "", &MsgFtpTimeout},
         {1, "0.0.0.7", device, "ok", "Not a device address: \"0.0.0.7\"", nullptr},
         {0, "255.255.255.255", device, "ok", QString::fromUtf8("Keine Geräteadresse: „255.255.255.255“"), nullptr},
     };
@@ -404,7 +404,8 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         SCOPED_TRACE((r.address + ':' + r.port + ' ' + r.login).toStdString());
         SetLanguage(CurrentStation.CurrentLanguage = r.lang);
         CurrentStation.IPAddress = r.address;
-        ASSERT_TRUE(peer->command("login " + r.login));
+        for (const QString& fault : ("clear;login " + r.login).split(u';'))
+            ASSERT_TRUE(peer->command(fault));
         DataModFtp->ApdFtpClient->SetWsPort(r.port);
         DialogScript::clearShown();
         w().DownloadMode = true;
@@ -413,7 +414,8 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         const QStringList shown = shownTexts();
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(r.prefix ? shown[0] == *r.prefix + r.cause : shown[0].startsWith(r.cause)) << shown[0].toStdString();
-        EXPECT_EQ(shown.mid(1), r.prefix && r.login != "reset" ? QStringList{MsgFtpLoginFailed} : QStringList{});
+        const bool loggedIn = r.login == "reset" || r.login.contains("mute");
+        EXPECT_EQ(shown.mid(1), r.prefix && !loggedIn ? QStringList{MsgFtpLoginFailed} : QStringList{});
         EXPECT_TRUE(w().bbtConnect->isEnabled() && !DataModFtp->ApdFtpClient->Connected() && w().lbxDir->count() == 0);
         EXPECT_NE(w().lblLoadFile->text(), TxtCopyTo + dataDir);
         w().hide();
@@ -603,9 +605,9 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
     }
 }
 
-// Escape and the close box during the log-in, which offers no abort, and a day picked in the
-// calendar during the scan are refused: the list, the range and the last download recorded
-// agree. The files fetched before a long one show in the list and the labels while it runs.
+// A day picked in the calendar while the device is asked is refused: the list, the range and the
+// last download recorded agree. The files fetched before a long one show in the list and the
+// labels while it runs.
 TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
 {
     const int64_t u = UtcSeconds(2007, 11, 20, 10);
@@ -614,12 +616,6 @@ TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
     startDevice();
     const QString slow = dbbtest::HexName(u + 24 * 3600);
     ASSERT_TRUE(peer->command(QStringLiteral("slow %1 500 100").arg(slow)));
-    DuringWait leave([] { return !w().bbtAbort->isEnabled(); }, [] {
-        QTest::keyClick(&w(), Qt::Key_Escape);
-        QCloseEvent box;
-        QSpontaneKeyEvent::setSpontaneous(&box);
-        qApp->notify(&w(), &box);
-    });
     DuringWait pick([] { return w().bbtAbort->isEnabled(); }, [] {
         QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {}, QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));
         if (QWidget* calendar = QApplication::activePopupWidget())
@@ -632,7 +628,7 @@ TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
         return DataModFtp->ApdFtpClient->RemoteFile().endsWith(slow) && DataModFtp->ApdFtpClient->BytesTransferred() >= 1500;
     }, [&] { seen = Texts(w().lbxDir).mid(0, 4) << w().lblPercent->text() << w().lblLoadFile->text(); });
     w().bbtDownLoad->click();
-    EXPECT_TRUE(leave.ran && pick.ran && look.ran && w().isVisible());
+    EXPECT_TRUE(pick.ran && look.ran && w().isVisible());
     EXPECT_EQ(seen.filter(TxtCopied).size(), 4) << seen.join(u'|').toStdString();
     EXPECT_EQ(seen.mid(4), QStringList({QStringLiteral("80 %"), dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3 * 3600)}));
     EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, Local(2007, 11, 21, 23, 59));

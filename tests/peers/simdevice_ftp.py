@@ -22,6 +22,7 @@ then reads fault commands from stdin, one a line, and answers each with "OK":
   refuse DELE GLOB CODE     DELE of matching names answers CODE
   nlst DIR endless B MS     NLST of DIR never ends (B bytes every MS ms; MS 0: at once); "nlst
                             DIR bad": lines no listing has. "lf on": replies end in LF alone
+  mute VERB                 commands VERB (USER, CWD, ...) get no answer at all
   clear                     no faults
   quit                      stop the server
 
@@ -43,7 +44,7 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-FAULTS = {"retr": [], "login": None, "extra": [], "nlst": [], "lf": False}
+FAULTS = {"retr": [], "login": None, "extra": [], "nlst": [], "lf": False, "mute": set()}
 LOCK = threading.Lock()
 
 
@@ -235,6 +236,10 @@ class DeviceHandler(FTPHandler):
             lf = FAULTS["lf"]
         return super().push(data.replace("\r\n", "\n") if lf else data)
 
+    def pre_process_command(self, line, cmd, arg):
+        if cmd not in FAULTS["mute"]:
+            super().pre_process_command(line, cmd, arg)
+
     def ftp_USER(self, line):
         with LOCK:
             greets_only = FAULTS["login"] == "220"
@@ -322,7 +327,7 @@ def apply_command(words):
     kind = words[0]
     with LOCK:
         if kind == "clear":
-            FAULTS.update(retr=[], login=None, extra=[], nlst=[], lf=False)
+            FAULTS.update(retr=[], login=None, extra=[], nlst=[], lf=False, mute=set())
         elif kind == "stall":
             FAULTS["retr"].append({"kind": "stall", "glob": words[1],
                                    "after": int(words[2]) if len(words) > 2 else 0,
@@ -345,6 +350,8 @@ def apply_command(words):
             FAULTS["login"] = None if words[1] == "ok" else words[1]
         elif kind == "nlst":
             FAULTS["nlst"].append(words[1:])
+        elif kind == "mute":
+            FAULTS["mute"].add(words[1].upper())
         elif kind == "lf":
             FAULTS["lf"] = True
         elif kind == "extra":

@@ -2,7 +2,11 @@
 """Search responder of the simulated device: answers the PC's UDP search and queries.
 
 Usage: simdevice_udp.py [--port 8001] DEVICE...
-  DEVICE = id,address[,region,station[,fault[,mask]]]   e.g. 10001,127.0.0.2,001,005
+  DEVICE = id,address[,region,station[,fault[,mask[,field1[,answer]]]]]   e.g. 10001,127.0.0.2,001,005
+
+Only fields 0, 2, 3 and 5 of a search reply mean anything: field1 ("1"; "none": a tab), field 4,
+the fields after the model and the blanks between them vary. A query reply is "<id> 6 KEY=v"
+(answer "cmdkey"), "<id> key=v" ("key"), "<id> 6=v" ("cmd") or "<id>=v" ("bare").
 
 One socket on 0.0.0.0:port gets the broadcasts (a socket bound to one address gets none);
 each device has its own socket on address:port, which gets the queries sent to it and sends
@@ -22,14 +26,17 @@ Commands on stdin, one per line: "fault <id> <fault>", "quit".
 """
 import argparse
 import heapq
+import random
 import select
 import socket
 import struct
 import sys
 import time
+import zlib
 
 IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
 FAULTS = ("none", "silent", "late", "wrongid", "model", "junk", "long", "badaddr", "zeros", "foreign", "repeat", "bare")
+FREE = ("0", "1", "V2.11", "up", "fw=2.1", "=", "7", "a=b=c", "255.0.0.0", "x")
 LATE_S = 1.6
 FOREIGN_LEAD_S = 0.05  # how long the asked device answers after a foreign one
 
@@ -43,6 +50,9 @@ class Device:
         self.station = parts[3] if len(parts) > 3 else "005"
         self.fault = parts[4] if len(parts) > 4 else "none"
         self.mask = parts[5] if len(parts) > 5 else "255.0.0.0"
+        self.field1 = {"none": "\t"}.get(parts[6], parts[6]) if len(parts) > 6 else "1"
+        self.answer = parts[7] if len(parts) > 7 else "cmdkey"
+        self.rng = random.Random(zlib.crc32(self.id.encode()))  # the same replies on every run
         if self.fault not in FAULTS:
             raise SystemExit("unknown fault " + self.fault)
         self.sock = open_socket(self.address, port)
@@ -54,7 +64,9 @@ class Device:
         address = "host-" + self.address if self.fault == "badaddr" else self.address
         if self.fault == "zeros":
             address = ".".join("%03d" % int(p) for p in self.address.split("."))
-        text = "%s 1 %s %s 0 %s V2.11 up" % (self.id, address, self.mask, model)
+        fields = [self.id, self.field1, address, self.mask, self.rng.choice(FREE), model]
+        fields += self.rng.sample(FREE, self.rng.randint(0, 5))
+        text = "".join(f + " " * self.rng.randint(1, 3) for f in fields).rstrip(" ") + self.rng.choice(("", "\r\n"))
         if self.fault == "long":
             text += " " + "X" * 300
         return text.encode("latin-1")
@@ -72,9 +84,12 @@ class Device:
         if key not in values:
             return None
         reply_id = "99999" if self.fault == "wrongid" else (as_id or self.id)
-        if self.fault == "bare":
-            return ("%s=%s" % (reply_id, values[key])).encode("latin-1")
-        return ("%s 6 %s=%s" % (reply_id, key, values[key])).encode("latin-1")
+        form = "bare" if self.fault == "bare" else self.answer
+        key = key.lower() if form == "key" and self.rng.random() < 0.5 else key
+        words = {"cmdkey": ["6", key], "key": [key], "cmd": ["6"], "bare": []}[form]
+        text = reply_id + "".join(" " * self.rng.randint(1, 3) + w for w in words)
+        text += " " * self.rng.randint(0, len(words))
+        return (text + "=" + values[key.upper()]).encode("latin-1")
 
 
 def open_socket(address, port):
