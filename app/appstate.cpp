@@ -85,6 +85,12 @@ TAppState AppState;
 
 }  // namespace
 
-void RegisterProgramState() { SetProgramState(&AppState); }
+void RegisterProgramState()
+{
+    SetProgramState(&AppState);
+}
 
-void UnregisterProgramState() { SetProgramState(nullptr); }
+void UnregisterProgramState()
+{
+    SetProgramState(nullptr);
+}

@@ -35,8 +35,9 @@ void TGraphEvents::Connect()
     // Qt's page step is also the thumb's size: a click in the trough moves by the large change.
     connect(f->ScrollBar, &QScrollBar::actionTriggered, f, [f](int action) {
         if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub)
-            f->ScrollBar->setSliderPosition(f->ScrollBar->value() +
-                                            (action == QAbstractSlider::SliderPageStepAdd ? 1 : -1) * graph::ScrollLargeChange);
+            f->ScrollBar->setSliderPosition(f->ScrollBar->value()
+                                            + (action == QAbstractSlider::SliderPageStepAdd ? 1 : -1)
+                                                  * graph::ScrollLargeChange);
     });
     connect(f->cbxAverage, &QCheckBox::clicked, f, Guard([f] { f->cbxAverageClick(); }));
     // Also when the box is set from code (settings, the numeric view's own close button).
@@ -78,8 +79,7 @@ bool TGraphEvents::eventFilter(QObject* watched, QEvent* event)
             Guarded([&] { f->ImageMouseDown(e->button(), e->modifiers(), p.x(), p.y()); });
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     if (watched == f->DatePicker) {
@@ -93,9 +93,9 @@ bool TGraphEvents::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         // The date is chosen in the drop-down calendar only.
-        const bool focusKey = event->type() == QEvent::KeyPress &&
-                              (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab ||
-                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab);
+        const bool focusKey = event->type() == QEvent::KeyPress
+                              && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab
+                                  || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab);
         if (!focusKey && (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel)) {
             Guarded([f] { f->DatePickerKeyPress(); });
             return true;

@@ -32,8 +32,8 @@ void reportStartState()
         return;
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QByteArray("ServiceMode=") + (ServiceMode ? "1" : "0") + "\nmnuSysUpdate=" +
-                (MainFormHvtk->mnuSysUpdate->isVisible() ? "visible" : "hidden") + "\n");
+        f.write(QByteArray("ServiceMode=") + (ServiceMode ? "1" : "0")
+                + "\nmnuSysUpdate=" + (MainFormHvtk->mnuSysUpdate->isVisible() ? "visible" : "hidden") + "\n");
 }
 
 // Why the program runs without its single-instance lock, in the operator's language.

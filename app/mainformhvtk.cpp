@@ -92,7 +92,10 @@ constexpr int DesignTop = 20;
 constexpr int DesignWidth = 1024;
 constexpr int DesignHeight = 720;
 
-QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
+QColor rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
 
 void setBackground(QWidget* w, const QColor& c)
 {
@@ -250,17 +253,17 @@ void TMainFormHvtk::BuildComponents()
     TimePicker->setMinimumWidth(TimePicker->sizeHint().width());
     lblClick = new QLabel(pnlButtons);
     Named(lblClick, "lblClick");
-    for (QWidget* w : {static_cast<QWidget*>(spbZoomHrZurck), static_cast<QWidget*>(spbZoomMinZurck),
-             static_cast<QWidget*>(TimePicker), static_cast<QWidget*>(spbZoomAus),
-             static_cast<QWidget*>(spbZoomMinVor), static_cast<QWidget*>(spbZoomHrVor),
-             static_cast<QWidget*>(lblClick)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(spbZoomHrZurck), static_cast<QWidget*>(spbZoomMinZurck),
+          static_cast<QWidget*>(TimePicker), static_cast<QWidget*>(spbZoomAus), static_cast<QWidget*>(spbZoomMinVor),
+          static_cast<QWidget*>(spbZoomHrVor), static_cast<QWidget*>(lblClick)})
         zoomRow->addWidget(w);
     zoomRow->addStretch(1);
     zoomBox->addLayout(zoomRow);
     // The whole-day view is the designed state; SetZoomButtons switches the controls.
     for (QWidget* w : {static_cast<QWidget*>(spbZoomHrZurck), static_cast<QWidget*>(spbZoomMinZurck),
-             static_cast<QWidget*>(TimePicker), static_cast<QWidget*>(spbZoomAus),
-             static_cast<QWidget*>(spbZoomMinVor), static_cast<QWidget*>(spbZoomHrVor)})
+                       static_cast<QWidget*>(TimePicker), static_cast<QWidget*>(spbZoomAus),
+                       static_cast<QWidget*>(spbZoomMinVor), static_cast<QWidget*>(spbZoomHrVor)})
         w->setVisible(false);
     row->addWidget(m_zoomGroup);
     row->addSpacing(5);
@@ -330,7 +333,8 @@ void TMainFormHvtk::FitButtonRow()
     // The step buttons are as narrow as their glyphs allow; those of the hour and of the
     // ten-minute view take each other's place.
     const int step = spbZoomHrZurck->fontMetrics().horizontalAdvance(QStringLiteral("[-]")) + 8;
-    for (QToolButton* b : {spbZoomHrZurck, spbZoomMinZurck, spbZoomAus, spbZoomMinVor, spbZoomHrVor, spbDatumZurck, spbDatumVor})
+    for (QToolButton* b :
+         {spbZoomHrZurck, spbZoomMinZurck, spbZoomAus, spbZoomMinVor, spbZoomHrVor, spbDatumZurck, spbDatumVor})
         b->setFixedWidth(step);
     const int zoomed = 3 * step + TimePicker->sizeHint().width() + 3 * 2;
     m_zoomGroup->setFixedWidth(std::max({zoomed, lblClick->sizeHint().width(), lblZoomNav->sizeHint().width()}));

@@ -34,7 +34,6 @@ struct TReadout;
 struct TViewMove;
 }  // namespace graph
 
-
 // The main window: the day graph of the active station and the program's menus.
 // Components carry the names the rest of the program uses; their texts come from SetLanguage.
 class TMainFormHvtk : public QMainWindow {
@@ -243,7 +242,7 @@ public:
     TRect PlotRect;
     int PixelsPerDb = 1;
     std::array<double, 1200> HourLevels{};  // 6-s levels of the two-hour view last drawn
-    QImage GraphImage;                      // what imgGraph shows
+    QImage GraphImage;  // what imgGraph shows
 
 protected:
     void showEvent(QShowEvent* e) override;

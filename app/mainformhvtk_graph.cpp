@@ -96,14 +96,14 @@ void TMainFormHvtk::FormPaint()
     if (RepeatedHour.WallHour >= 0)
         date += FmtRepeatedHour.arg(RepeatedHour.WallHour, 2, 10, QLatin1Char('0'));
     lblDatum->setText(date);
-    lblStation->setText(StationCaption(CurrentStation.StationName, CurrentStation.RegionNumber,
-                                       CurrentStation.StationNumber));
+    lblStation->setText(
+        StationCaption(CurrentStation.StationName, CurrentStation.RegionNumber, CurrentStation.StationNumber));
 
     const int clientWidth = centralWidget() ? centralWidget()->width() : width();
     lblHeader->move(0, lblHeader->y());
     ImageLogo->move(5, ImageLogo->y());
-    for (QWidget* w : {static_cast<QWidget*>(cbxStations), static_cast<QWidget*>(lblStation),
-                       static_cast<QWidget*>(lblDatum)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(cbxStations), static_cast<QWidget*>(lblStation), static_cast<QWidget*>(lblDatum)}) {
         w->adjustSize();
         w->move((clientWidth - w->width()) / 2, w->y());
     }

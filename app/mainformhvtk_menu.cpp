@@ -136,8 +136,8 @@ bool TMainFormHvtk::FollowCurrentStation(const QString& before)
 
 QString TMainFormHvtk::StationKey() const
 {
-    return QString::asprintf("%d/%d/", CurrentStation.RegionNumber, CurrentStation.StationNumber) +
-           CurrentStation.StationName;
+    return QString::asprintf("%d/%d/", CurrentStation.RegionNumber, CurrentStation.StationNumber)
+           + CurrentStation.StationName;
 }
 
 void TMainFormHvtk::ReloadDay()
@@ -357,8 +357,8 @@ void TMainFormHvtk::rdgOnlineClick()
         // No mode byte set: the transfer window identifies the device and stays logged in.
         if (frmFtpTransfer->exec() == 1) {
             OnlineMode = true;
-            lblDevice->setText(TxtConnectedTo + CurrentStation.StationName + QStringLiteral(" (") +
-                               CurrentStation.IPAddress + QStringLiteral(")"));
+            lblDevice->setText(TxtConnectedTo + CurrentStation.StationName + QStringLiteral(" (")
+                               + CurrentStation.IPAddress + QStringLiteral(")"));
             FillStationCombo();
             RemoteFileList->Clear();
             ZoomLevel = 0;

@@ -195,8 +195,8 @@ void TMainFormHvtk::StepDay(double days, QToolButton* button)
 {
     DisplayedDate += days;
     button->setEnabled(false);
-    if (MonthChanged(DisplayedDate, EncodeDate(DatePicker->date().year(), DatePicker->date().month(),
-                                               DatePicker->date().day())))
+    if (MonthChanged(DisplayedDate,
+                     EncodeDate(DatePicker->date().year(), DatePicker->date().month(), DatePicker->date().day())))
         RemoteFileList->Clear();
     SetDatePicker();
     DayHasData = LoadDay(DisplayedDate);
@@ -214,9 +214,7 @@ void TMainFormHvtk::spbDatumVorClick()
     StepDay(1.0, spbDatumVor);
 }
 
-void TMainFormHvtk::DatePickerChange()
-{
-}
+void TMainFormHvtk::DatePickerChange() {}
 
 void TMainFormHvtk::DatePickerCloseUp()
 {
@@ -285,7 +283,6 @@ void TMainFormHvtk::FillNumViewMinute(int p, int hh, int mm, int ss, int t)
 {
     if (!NumViewVisible())
         return;
-    frmNumView->ShowRowsFrom(p, [&] {
-        return NumViewMinuteRows(MinuteViewSample(ViewHour, ViewMinute, p), hh, mm, ss, t, SampleBuffer);
-    });
+    frmNumView->ShowRowsFrom(
+        p, [&] { return NumViewMinuteRows(MinuteViewSample(ViewHour, ViewMinute, p), hh, mm, ss, t, SampleBuffer); });
 }

@@ -20,21 +20,25 @@ using texts::u;
 namespace {
 void setText(QAction* a, const char* de, const char* en, int lang)
 {
-    if (a) a->setText(u(lang == 0 ? de : en));
+    if (a)
+        a->setText(u(lang == 0 ? de : en));
 }
 void setTitle(QMenu* m, const char* de, const char* en, int lang)
 {
-    if (m) m->setTitle(u(lang == 0 ? de : en));
+    if (m)
+        m->setTitle(u(lang == 0 ? de : en));
 }
 template <class W>
 void setHint(W* w, const char* de, const char* en, int lang)
 {
-    if (w) w->setToolTip(u(lang == 0 ? de : en));
+    if (w)
+        w->setToolTip(u(lang == 0 ? de : en));
 }
 template <class W>
 void setCaption(W* w, const char* de, const char* en, int lang)
 {
-    if (w) w->setText(u(lang == 0 ? de : en));
+    if (w)
+        w->setText(u(lang == 0 ? de : en));
 }
 }  // namespace
 
@@ -117,6 +121,7 @@ void ApplyTextsMain(int lang)
     f->FitButtonRow();
     if (f->SaveDialog) {
         // The description is what the dialog shows; the pattern follows in parentheses.
-        f->SaveDialog->setNameFilter(u(de ? "CSV (Trennzeichen getrennt) (*.csv)" : "CSV (Delimiter seperated) (*.csv)"));
+        f->SaveDialog->setNameFilter(
+            u(de ? "CSV (Trennzeichen getrennt) (*.csv)" : "CSV (Delimiter seperated) (*.csv)"));
     }
 }

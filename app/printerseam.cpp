@@ -35,8 +35,7 @@ void SetPrinterSeam(TPrinterSeam* seam)
     g_seam = seam;
 }
 
-TPdfPrinterSeam::TPdfPrinterSeam(const QString& path)
-    : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+TPdfPrinterSeam::TPdfPrinterSeam(const QString& path) : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setOutputFileName(path);

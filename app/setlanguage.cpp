@@ -42,8 +42,8 @@ void ApplyQtTranslations(int language)
         return;
     auto* t = new QTranslator;
     if (t->load(QLocale(QLocale::German), QStringLiteral("qt"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        QCoreApplication::installTranslator(t))
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(t))
         german = t;
     else
         delete t;

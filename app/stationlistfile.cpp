@@ -10,7 +10,7 @@ namespace stationlistfile {
 
 namespace {
 const char* const HourKeys[12] = {"WDNightLow", "WDNightHigh", "WDDay1Low", "WDDay1High", "WDDay2Low", "WDDay2High",
-    "SDNightLow", "SDNightHigh", "SDDay1Low", "SDDay1High", "SDDay2Low", "SDDay2High"};
+                                  "SDNightLow", "SDNightHigh", "SDDay1Low", "SDDay1High", "SDDay2Low", "SDDay2High"};
 const char* const NewerHourDefaults[12] = {"22", "6", "6", "18", "0", "0", "22", "6", "6", "18", "0", "0"};
 const char* const OlderHourDefaults[12] = {"22", "6", "6", "20", "0", "0", "22", "6", "6", "20", "0", "0"};
 
@@ -42,8 +42,14 @@ constexpr qint64 LongestRowBytes = std::max(2 * (RowFixedChars + RowTextChars), 
 static_assert(MaxStations * LongestRowBytes + (64 << 10) <= IniFile::MaxFileBytes,
               "the settings file must hold the largest station list");
 
-QString flag(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
-QString zoneTextOf(const RowDefaults& d, int bias) { return d.zoneText ? d.zoneText(bias) : QString(); }
+QString flag(bool b)
+{
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+QString zoneTextOf(const RowDefaults& d, int bias)
+{
+    return d.zoneText ? d.zoneText(bias) : QString();
+}
 }  // namespace
 
 StoredRows CountStoredRows(const IniFile& ini)
@@ -58,7 +64,8 @@ StoredRows CountStoredRows(const IniFile& ini)
         return false;
     });
     if (count2 > 0)
-        r.newer = LastStoredRow(count + count2, [&ini](int i) { return ini.SectionExists(QStringLiteral("Station%1").arg(i)); });
+        r.newer = LastStoredRow(count + count2,
+                                [&ini](int i) { return ini.SectionExists(QStringLiteral("Station%1").arg(i)); });
     return r;
 }
 

@@ -27,8 +27,7 @@ double Median(std::vector<double> v);
 }  // namespace bench
 
 #define QWL_BENCH(fn) static const bool fn##_registered = ::bench::Register(#fn, fn)
-#define QWL_BENCH_BEFORE_APPLICATION(fn) \
-    static const bool fn##_registered = ::bench::RegisterBeforeApplication(#fn, fn)
+#define QWL_BENCH_BEFORE_APPLICATION(fn) static const bool fn##_registered = ::bench::RegisterBeforeApplication(#fn, fn)
 
 #include <algorithm>
 #include <chrono>

@@ -108,7 +108,7 @@ void ftp_retr_64mib_vs_curl()
         QProcess curl;
         t.restart();
         curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), target + ".curl",
-                                             QStringLiteral("ftp://kqv:kqv@127.0.0.1:%1/big.bin").arg(s.peer->Port())});
+                                            QStringLiteral("ftp://kqv:kqv@127.0.0.1:%1/big.bin").arg(s.peer->Port())});
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
             std::printf("ftp_retr_64mib_vs_curl: skipped (curl failed)\n");
             return;
@@ -210,9 +210,9 @@ void ftp_abort_ms()
         c.SetUserName(User);
         c.SetPassword(User);
         c.SetPassiveMode(true);
-        if (!c.Login() || !waitFor([&] { return c.LoggedIn(); }) ||
-            !c.Retrieve(QStringLiteral("big.bin"), dir.path() + "/got.bin", rmReplace) ||
-            !waitFor([&] { return c.BytesTransferred() >= (1 << 20) || !c.InProgress(); }))
+        if (!c.Login() || !waitFor([&] { return c.LoggedIn(); })
+            || !c.Retrieve(QStringLiteral("big.bin"), dir.path() + "/got.bin", rmReplace)
+            || !waitFor([&] { return c.BytesTransferred() >= (1 << 20) || !c.InProgress(); }))
             return std::printf("%s: skipped (no transfer)\n", Name), void();
         QElapsedTimer t;
         t.start();
@@ -267,8 +267,8 @@ void ftp_silent_server_ms()
             QByteArray& in = ctl.received();
             for (qsizetype end; (end = in.indexOf("\r\n")) >= 0; in.remove(0, end + 2)) {
                 const QByteArray line = in.left(end);
-                const QByteArray pasv = "227 Passive (127,0,0,1," + QByteArray::number(data.port() >> 8) + ',' +
-                                        QByteArray::number(data.port() & 0xFF) + ")\r\n";
+                const QByteArray pasv = "227 Passive (127,0,0,1," + QByteArray::number(data.port() >> 8) + ','
+                                        + QByteArray::number(data.port() & 0xFF) + ")\r\n";
                 if (line.startsWith("RETR")) {
                     ctl.send("150 go\r\n");
                     for (int i = 0; i < 5000 && !data.tryAccept(); ++i)
@@ -284,9 +284,9 @@ void ftp_silent_server_ms()
         }
         return Done();
     };
-    if (!c.Login() || !serve([&] { return c.LoggedIn(); }) ||
-        !c.Retrieve(QStringLiteral("f"), QDir::tempPath() + "/qwlbench-silent.bin", rmReplace) ||
-        !serve([&] { return c.BytesTransferred() >= 65536; }))
+    if (!c.Login() || !serve([&] { return c.LoggedIn(); })
+        || !c.Retrieve(QStringLiteral("f"), QDir::tempPath() + "/qwlbench-silent.bin", rmReplace)
+        || !serve([&] { return c.BytesTransferred() >= 65536; }))
         return std::printf("ftp_abort_silent_server_ms: skipped (no transfer)\n"), void();
     QElapsedTimer t;
     t.start();

@@ -175,7 +175,8 @@ void DownloadMonth()
         const double b = bench::Median(theirs);
         bench::Figure(Name("download_month", "_vs_lftp").c_str(), a / b, "ratio");
         bench::Figure(Name("download_month", "_lftp_ms").c_str(), b, "ms");
-        bench::Figure(Name("download_month", "_cpu_vs_lftp").c_str(), bench::Median(oursCpu) / bench::Median(theirCpu), "ratio");
+        bench::Figure(Name("download_month", "_cpu_vs_lftp").c_str(), bench::Median(oursCpu) / bench::Median(theirCpu),
+                      "ratio");
     }
     bench::Figure(Name("download_month", "_ms").c_str(), a, "ms");
     if (Accessible)
@@ -202,9 +203,9 @@ void DownloadMonthAccessible()
         return;
     }
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QElapsedTimer waited;
     waited.start();
     while (!xvfb.canReadLine() && xvfb.state() != QProcess::NotRunning && waited.elapsed() < 10000)

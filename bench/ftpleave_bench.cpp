@@ -43,8 +43,8 @@ struct SilentAtRetr {
                 continue;
             Say(c.startsWith("USER")   ? QByteArray("331 password")
                 : c.startsWith("PASS") ? QByteArray("230 in")
-                : c.startsWith("PASV") ? "227 Passive (127,0,0,1," + QByteArray::number(data.port() >> 8) + ',' +
-                                             QByteArray::number(data.port() & 0xFF) + ')'
+                : c.startsWith("PASV") ? "227 Passive (127,0,0,1," + QByteArray::number(data.port() >> 8) + ','
+                                             + QByteArray::number(data.port() & 0xFF) + ')'
                                        : QByteArray("200 ok"));
         }
     }

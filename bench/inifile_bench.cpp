@@ -11,8 +11,9 @@ namespace {
 void IniSave()
 {
     QTemporaryDir dir;
-    const QStringList row = QString("1,5,Hafen,10.0.0.1,,-3600,1,38353,255.255.255.0,kqv,kqv,22,6,6,18,0,0,22,6,6,18,0,0")
-                                .split(QLatin1Char(','));
+    const QStringList row =
+        QString("1,5,Hafen,10.0.0.1,,-3600,1,38353,255.255.255.0,kqv,kqv,22,6,6,18,0,0,22,6,6,18,0,0")
+            .split(QLatin1Char(','));
     for (int n : {100, 1000, 10000}) {
         const double us = bench::MedianMicros(3, [&] {
             IniFile ini(dir.filePath(QStringLiteral("b.INI")));

@@ -69,10 +69,11 @@ struct InstalledProgram {
         QFile::setPermissions(exe, QFile::permissions(QStringLiteral(QWL_PROGRAM)));
         QFile ini(dir.filePath("qwlview.INI"));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Station]\nInitialDir=" + dir.path().toUtf8() +
-                      "\n[Stations]\nActiv=1\nCount2=1\n[Station1]\nRegion=001\nNumber=002\nName=Bench\n");
+            ini.write("[Station]\nInitialDir=" + dir.path().toUtf8()
+                      + "\n[Stations]\nActiv=1\nCount2=1\n[Station1]\nRegion=001\nNumber=002\nName=Bench\n");
         QDir().mkpath(dir.filePath("run"));
-        QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath("run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

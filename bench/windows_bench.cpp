@@ -80,7 +80,8 @@ void Import()
     dbbtest::HourFile f;
     for (int h = 0; h < 1000; ++h) {
         f.utcStart = dbbtest::UtcSeconds(2007, 1, 1) + 3600 * h;
-        dbbtest::WriteFile(dir.filePath("src"), QStringLiteral("%1/%2.dbb").arg(h / 100).arg(h), dbbtest::HourFileBytes(f));
+        dbbtest::WriteFile(dir.filePath("src"), QStringLiteral("%1/%2.dbb").arg(h / 100).arg(h),
+                           dbbtest::HourFileBytes(f));
     }
     const double us = bench::MedianMicros(3, [&] {
         for (const QString& e : ScanDbbFiles(dir.filePath("src")))
@@ -119,16 +120,17 @@ void ImportWindow()
     while (window.lblRootDir->text().isEmpty() && !waited.hasExpired(30000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     answer.stop();
-    const std::vector<double> t = bench::AlternatingMedians(3, 1, {
-        [&] {
-            window.ShowSource(src);
-            window.bbtImportClick();
-        },
-        [&] {
-            for (const QString& e : ScanDbbFiles(src))
-                ImportDbbFile(src + e, dir.filePath("data"));
-        },
-    });
+    const std::vector<double> t = bench::AlternatingMedians(3, 1,
+                                                            {
+                                                                [&] {
+                                                                    window.ShowSource(src);
+                                                                    window.bbtImportClick();
+                                                                },
+                                                                [&] {
+                                                                    for (const QString& e : ScanDbbFiles(src))
+                                                                        ImportDbbFile(src + e, dir.filePath("data"));
+                                                                },
+                                                            });
     bench::Figure("import_window_10000_files_ms", t[0] / 1000.0, "ms");
     bench::Figure("import_layer_10000_files_ms", t[1] / 1000.0, "ms");
     bench::Figure("import_window_vs_layer", t[1] > 0 ? t[0] / t[1] : 0.0, "x");

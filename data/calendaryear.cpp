@@ -146,9 +146,8 @@ bool ScanCalendarYear(TCalendarSource& source, int year, int station,
         if (source.DirExists(dir) && !source.Ended() && source.ChangeDir(dir)
             && source.ListFiles(files, QStringLiteral("*.dbb")) > 0 && source.HexNames())
             // A device lists in its own order; the count searches a sorted list.
-            std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-                return a.compare(b, Qt::CaseInsensitive) < 0;
-            });
+            std::sort(files.begin(), files.end(),
+                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     };
     bool completed = true;
     for (int m = 1; m <= 12 && completed; ++m) {

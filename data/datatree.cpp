@@ -52,16 +52,15 @@ int ListDirectory(QStringList& list, const QString& mask)
     if (pattern == QLatin1String("*.*"))
         pattern = QStringLiteral("*");
     const QDir dir(prefix.isEmpty() ? QStringLiteral(".") : prefix);
-    const QStringList names = dir.entryList(QStringList{pattern},
-                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name | QDir::IgnoreCase);
+    const QStringList names =
+        dir.entryList(QStringList{pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names)
         list.append(prefix + name);
     return int(list.size());
 }
 
-int CollectLocalDbbFiles(QStringList& list, const QString& folder, int station, TDateTime start,
-                         TDateTime end)
+int CollectLocalDbbFiles(QStringList& list, const QString& folder, int station, TDateTime start, TDateTime end)
 {
     const TDateTime s = start - HourReach;
     const UtcMonth first = UtcMonthOfLocal(s), last = UtcMonthOfLocal(end);
@@ -95,8 +94,7 @@ int CollectLocalDbbFiles(QStringList& list, const QString& folder, int station, 
     return int(list.size());
 }
 
-int CountFilesInRange(const QStringList& list, bool hexNames, int station, TDateTime start,
-                      TDateTime end)
+int CountFilesInRange(const QStringList& list, bool hexNames, int station, TDateTime start, TDateTime end)
 {
     const auto localOf = [hexNames](const QString& name) {
         return Msecs(hexNames ? HexNameToDateTime(name) : DatedNameToDateTime(name));

@@ -15,13 +15,11 @@ int ListDirectory(QStringList& list, const QString& mask);
 // Appends the dated hour files of one station under folder (a station folder holding
 // yyyy/mm/ folders) whose hour reaches into [start, end] (local times): those starting
 // from start - 59 minutes to end. The month folders are chosen by UTC. Returns the count.
-int CollectLocalDbbFiles(QStringList& list, const QString& folder, int station, TDateTime start,
-                         TDateTime end);
+int CollectLocalDbbFiles(QStringList& list, const QString& folder, int station, TDateTime start, TDateTime end);
 
 // Number of hour files of list (sorted by the time in their names; hex device names when
 // hexNames, else dated names of station) whose hour reaches into [start, end].
-int CountFilesInRange(const QStringList& list, bool hexNames, int station, TDateTime start,
-                      TDateTime end);
+int CountFilesInRange(const QStringList& list, bool hexNames, int station, TDateTime start, TDateTime end);
 
 // Size in bytes; 0 when the file cannot be opened.
 int64_t FileSizeOf(const QString& path);

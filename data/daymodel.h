@@ -29,8 +29,14 @@ struct TRepeatedHour {
 };
 
 // Level of a word (without its two flag bits): its whole dB and its sixty-fourths of a dB.
-inline int SampleWholeDb(uint16_t w) { return w >> 8; }
-inline int SampleSixtyFourths(uint16_t w) { return (w >> 2) & 63; }
+inline int SampleWholeDb(uint16_t w)
+{
+    return w >> 8;
+}
+inline int SampleSixtyFourths(uint16_t w)
+{
+    return (w >> 2) & 63;
+}
 
 // Energy-equivalent level of n words: 10 log10 of the mean of 10^(L/10) over the valid
 // words; 0.0 when none is valid.

@@ -105,7 +105,8 @@ qint64 DbbHourDataLength(QIODevice& file)
         return -1;
     int files = 0, datas = 0;
     ChunkHeader h;
-    for (qint64 at = 0; at < file.size() && file.seek(at) && ReadHeader(file, h); at += dbb::HeaderSize + qint64(h.length)) {
+    for (qint64 at = 0; at < file.size() && file.seek(at) && ReadHeader(file, h);
+         at += dbb::HeaderSize + qint64(h.length)) {
         files += HasTag(h, "FILE");
         datas += HasTag(h, "DATA");
     }
@@ -127,7 +128,7 @@ TFetchedHour CheckFetchedHour(QIODevice& file, const QString& deviceName)
         return TFetchedHour::NotWhole;
     const QString start = DbbFileStartName(file);
     return start.isEmpty() || start == HexNameToTempName(deviceName).left(16) ? TFetchedHour::Own
-                                                                               : TFetchedHour::OtherHour;
+                                                                              : TFetchedHour::OtherHour;
 }
 
 qint64 DbbDataLength(const QString& path)

@@ -19,7 +19,8 @@ void Scan(const QString& folder, const QString& rel, QStringList& out)
     for (const QString& name : dir.entryList(QDir::Dirs | common, QDir::Name | QDir::IgnoreCase))
         Scan(dir.filePath(name), rel + u'/' + name, out);
     // Name filters match without regard to letter case: "X.DBB" from a memory card counts.
-    for (const QString& name : dir.entryList({QStringLiteral("*.dbb")}, QDir::Files | common, QDir::Name | QDir::IgnoreCase))
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.dbb")}, QDir::Files | common, QDir::Name | QDir::IgnoreCase))
         out.append(rel + u'/' + name);
 }
 
@@ -39,7 +40,8 @@ QString ImportTarget(const QString& source)
     const int station = ReadDbbStation(source, region, name);
     if (station < 0 || station > 999 || region < 0 || region > 999)
         return QString();
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})(\\d\\d)(\\d\\d)-(\\d\\d)(\\d\\d)00-\\d{3}\\.dbb$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})(\\d\\d)(\\d\\d)-(\\d\\d)(\\d\\d)00-\\d{3}\\.dbb$"));
     const QRegularExpressionMatch m = pattern.match(name);
     if (!m.hasMatch() || !IsSafeFileName(name))
         return QString();

@@ -20,8 +20,7 @@ QString DatedFields(const TBrokenDownTime& f)
 
 QString MonthFolder(const TBrokenDownTime& f)
 {
-    return JoinLocalPath({QString::asprintf("%.4d", f.Year), QString::asprintf("%.2d", f.Month + 1)})
-        + LocalPathDelim;
+    return JoinLocalPath({QString::asprintf("%.4d", f.Year), QString::asprintf("%.2d", f.Month + 1)}) + LocalPathDelim;
 }
 
 // Field of a name, 1-based characters from..from+len-1, as an integer; 0 when no number.
@@ -56,7 +55,7 @@ QString HexNameToStationPath(const QString& hexName, int region, int station)
 {
     const TBrokenDownTime f = UtcBreakdown(HexNameToUnix(hexName));
     return StationDir(region, station) + LocalPathDelim + MonthFolder(f) + DatedFields(f)
-        + QString::asprintf("%.3d.dbb", station);
+           + QString::asprintf("%.3d.dbb", station);
 }
 
 QString OldDbbMonthDir(TDateTime date, int hour, int minute)

@@ -86,14 +86,14 @@ extern QString TxtNotTransferred;  // a file left out after it kept failing
 extern QString TxtAndMore;  // "... and %1 more" names
 extern QString TxtTooLarge;
 extern QString MsgFileIncomplete;
-extern QString MsgFileTooLarge;     // %1: the bound in bytes
-extern QString MsgListingTooLong;   // %1: the bound in entries
+extern QString MsgFileTooLarge;  // %1: the bound in bytes
+extern QString MsgListingTooLong;  // %1: the bound in entries
 extern QString MsgListingUnreadable;
 extern QString MsgFileNotStored;
-extern QString MsgLogTailShown;     // %1: the part shown, in MB
+extern QString MsgLogTailShown;  // %1: the part shown, in MB
 // Behind the date of the day summer time ends; %1: the hour that comes twice ("02").
 extern QString FmtRepeatedHour;
-extern QString MsgCutFileLeft;      // + the device path of the file
+extern QString MsgCutFileLeft;  // + the device path of the file
 // At the end of a download: %1 device files lie after the range and the station's current day.
 extern QString FmtFilesAfterRange;
 // The RS-232 set-up: a value the device did not give, and a write that stopped early.

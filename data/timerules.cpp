@@ -36,8 +36,7 @@ TBrokenDownTime UtcBreakdown(int64_t unixSeconds)
     return f;
 }
 
-int64_t UtcCompose(int year, int monthIndex, int day, int hour, int minute, int second,
-                   TBrokenDownTime* normalized)
+int64_t UtcCompose(int year, int monthIndex, int day, int hour, int minute, int second, TBrokenDownTime* normalized)
 {
     const int64_t y = int64_t(year) + FloorDiv(monthIndex, 12);
     const int m = int(monthIndex - FloorDiv(monthIndex, 12) * 12);
@@ -137,16 +136,23 @@ bool IsPublicHoliday(TDateTime date)
     const double easter = EncodeDate(year, em, ed);
     const double d = DateOf(date);
     return d == easter - 2 || d == easter + 1 || d == easter + 50 || d == EncodeDate(year, 1, 1)
-        || d == EncodeDate(year, 5, 1) || d == EncodeDate(year, 12, 25) || d == EncodeDate(year, 12, 26);
+           || d == EncodeDate(year, 5, 1) || d == EncodeDate(year, 12, 25) || d == EncodeDate(year, 12, 26);
 }
 
 int DaysInMonth(int year, int month)
 {
     switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-        return 31;
-    case 4: case 6: case 9: case 11:
-        return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     default:
         if (year % 4 != 0)
             return 28;

@@ -63,13 +63,16 @@ constexpr KeyEntry Keys[] = {
 };
 
 constexpr const char* WriteKeys[] = {
-    "station.station", "station.region", "station.checksum", "ftpclient.host", "ftpclient.dir",
-    "ftpclient.user", "ftpclient.password", "ip.dhcp", "ip.address", "ip.netmask", "ip.gateway",
-    "ip.dns1", "ip.dns2", "ppp.use", "ppp.usepulse", "ppp.protokoll", "ppp.msn", "ppp.amt",
-    "ppp.number", "ppp.user", "ppp.password", "ppp.usetime", "ppp.time1", "ppp.time2",
-    "ppp.time3", "time.offset", "time.server1", "time.server2", "ftp.user0", "ftp.password0",
-    "web.sec_user0", "web.sec_password0", "update.dont", "update.host", "update.user",
-    "update.password", "update.dir", "display.contrast", "display.language", "display.led",
+    "station.station", "station.region",   "station.checksum",   "ftpclient.host",
+    "ftpclient.dir",   "ftpclient.user",   "ftpclient.password", "ip.dhcp",
+    "ip.address",      "ip.netmask",       "ip.gateway",         "ip.dns1",
+    "ip.dns2",         "ppp.use",          "ppp.usepulse",       "ppp.protokoll",
+    "ppp.msn",         "ppp.amt",          "ppp.number",         "ppp.user",
+    "ppp.password",    "ppp.usetime",      "ppp.time1",          "ppp.time2",
+    "ppp.time3",       "time.offset",      "time.server1",       "time.server2",
+    "ftp.user0",       "ftp.password0",    "web.sec_user0",      "web.sec_password0",
+    "update.dont",     "update.host",      "update.user",        "update.password",
+    "update.dir",      "display.contrast", "display.language",   "display.led",
 };
 
 constexpr bool SameText(const char* a, const char* b)
@@ -102,15 +105,24 @@ constexpr bool WriteOrderMatchesTable()
 }
 static_assert(WriteOrderMatchesTable());
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 constexpr char16_t Backspace = 8;
 constexpr char16_t CtrlV = 22;
 
 }  // namespace
 
-std::span<const KeyEntry> KeyTable() { return Keys; }
-std::span<const char* const> WriteOrder() { return WriteKeys; }
+std::span<const KeyEntry> KeyTable()
+{
+    return Keys;
+}
+std::span<const char* const> WriteOrder()
+{
+    return WriteKeys;
+}
 
 const KeyEntry* FindKey(const QString& key)
 {
@@ -120,18 +132,42 @@ const KeyEntry* FindKey(const QString& key)
     return nullptr;
 }
 
-QString ClosingCommand(bool serviceMode) { return serviceMode ? "reboot" : "reload"; }
+QString ClosingCommand(bool serviceMode)
+{
+    return serviceMode ? "reboot" : "reload";
+}
 
-int IndexFromValue(const QString& value, int defaultIndex) { return StrToIntDef(value, defaultIndex); }
-QString ValueFromIndex(int index) { return QString::number(index); }
+int IndexFromValue(const QString& value, int defaultIndex)
+{
+    return StrToIntDef(value, defaultIndex);
+}
+QString ValueFromIndex(int index)
+{
+    return QString::number(index);
+}
 
-int ProtokollIndexFromValue(const QString& value) { return StrToIntDef(value, 3) - 1; }
-QString ValueFromProtokollIndex(int index) { return QString::number(index + 1); }
+int ProtokollIndexFromValue(const QString& value)
+{
+    return StrToIntDef(value, 3) - 1;
+}
+QString ValueFromProtokollIndex(int index)
+{
+    return QString::number(index + 1);
+}
 
-int ContrastFromValue(const QString& value) { return StrToIntDef(value, 40); }
+int ContrastFromValue(const QString& value)
+{
+    return StrToIntDef(value, 40);
+}
 
-bool LedFromValue(const QString& value) { return StrToIntDef(value, 0) == 1; }
-QString ValueFromLed(bool ticked) { return ticked ? "1" : "0"; }
+bool LedFromValue(const QString& value)
+{
+    return StrToIntDef(value, 0) == 1;
+}
+QString ValueFromLed(bool ticked)
+{
+    return ticked ? "1" : "0";
+}
 
 ModemPanel PanelFromModemType(const QString& value)
 {
@@ -172,9 +208,18 @@ bool IsTimeText(const QString& text)
     return (h >= 0 && h <= 23 && m >= 0 && m <= 59) || (h == 24 && m == 0);
 }
 
-bool IntegerKeyAccepted(QChar c) { return IsDigit(c) || c == Backspace || c == CtrlV; }
-bool IpAddressKeyAccepted(QChar c) { return IsDigit(c) || c == u'.' || c == Backspace; }
-bool TimeKeyAccepted(QChar c) { return IsDigit(c) || c == u':' || c == Backspace; }
+bool IntegerKeyAccepted(QChar c)
+{
+    return IsDigit(c) || c == Backspace || c == CtrlV;
+}
+bool IpAddressKeyAccepted(QChar c)
+{
+    return IsDigit(c) || c == u'.' || c == Backspace;
+}
+bool TimeKeyAccepted(QChar c)
+{
+    return IsDigit(c) || c == u':' || c == Backspace;
+}
 
 bool HexKeyAccepted(QChar c)
 {

@@ -9,13 +9,13 @@ namespace rsconfig {
 enum class Page { Station, Internet, Transfer, Web, Time, Service, Display, Info };
 
 enum class Conversion {
-    Text,       // the control's text as received or as typed
-    Index,      // a combo box's or radio group's item index as decimal text
+    Text,  // the control's text as received or as typed
+    Index,  // a combo box's or radio group's item index as decimal text
     Protokoll,  // item index = value - 1
-    Contrast,   // track-bar position
-    Led,        // check box: "1" ticked, "0" not
+    Contrast,  // track-bar position
+    Led,  // check box: "1" ticked, "0" not
     ModemType,  // read only: upper-cased text selects the modem panel
-    ZoneOffset, // seconds east of UTC; the zone text is derived from it
+    ZoneOffset,  // seconds east of UTC; the zone text is derived from it
 };
 
 // Which modem panel a key belongs to; only the panel of the device's modem type is read.
@@ -27,11 +27,11 @@ enum class AfterRead { Nothing, DhcpRule, ModemAndDialRules };
 struct KeyEntry {
     const char* readKey;
     const char* writeKey;  // nullptr: never written
-    const char* control;   // object name of the control that shows the value
+    const char* control;  // object name of the control that shows the value
     Page page;
     Conversion conversion;
-    int defaultValue;      // index or position when the value is no number
-    bool serviceOnly;      // read and written only in the service mode
+    int defaultValue;  // index or position when the value is no number
+    bool serviceOnly;  // read and written only in the service mode
     ModemPanel panel;
     AfterRead after;
 };
@@ -64,9 +64,9 @@ bool IsIpAddressText(const QString& text);
 bool IsTimeText(const QString& text);
 
 // The key filters of the edits: the typed character is accepted.
-bool IntegerKeyAccepted(QChar c);    // digits, backspace, Ctrl-V
+bool IntegerKeyAccepted(QChar c);  // digits, backspace, Ctrl-V
 bool IpAddressKeyAccepted(QChar c);  // digits, '.', backspace
-bool TimeKeyAccepted(QChar c);       // digits, ':', backspace
-bool HexKeyAccepted(QChar c);        // digits, A-F, a-f, backspace
+bool TimeKeyAccepted(QChar c);  // digits, ':', backspace
+bool HexKeyAccepted(QChar c);  // digits, A-F, a-f, backspace
 
 }  // namespace rsconfig

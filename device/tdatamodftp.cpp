@@ -189,14 +189,10 @@ void TDataModFtp::Wait(const std::function<bool()>& done)
 QString TDataModFtp::FailureText() const
 {
     switch (FtpResult()) {
-    case frNone:
-        return QString();
-    case frTimeout:
-        return MsgFtpTimeout;
-    case frConnectionLost:
-        return m_closingReply.isEmpty() ? MsgTransferClosed : MsgFtpError + m_closingReply;
-    case frTooLarge:
-        return MsgFileTooLarge.arg(m_retrieveBound) + m_retrieving;
+    case frNone: return QString();
+    case frTimeout: return MsgFtpTimeout;
+    case frConnectionLost: return m_closingReply.isEmpty() ? MsgTransferClosed : MsgFtpError + m_closingReply;
+    case frTooLarge: return MsgFileTooLarge.arg(m_retrieveBound) + m_retrieving;
     case frSizeMismatch: return MsgFileIncomplete + m_storing;
     case frLocalFolder: return m_localFailure;
     case ecFtpTransferIncomplete: return MsgFileIncomplete + m_retrieving;
@@ -238,8 +234,8 @@ void TDataModFtp::LoginFailed(const QString& cause)
     }
     SetFtpResult(m_socketError != 0 ? m_socketError : frConnectionLost);
     Log(QStringLiteral("FtpError: %1").arg(FtpResult()));
-    const QString why = !cause.isEmpty()        ? cause
-                        : m_socketError != 0    ? CodeText(m_socketError)
+    const QString why = !cause.isEmpty()            ? cause
+                        : m_socketError != 0        ? CodeText(m_socketError)
                         : !m_closingReply.isEmpty() ? m_closingReply
                                                     : TxtClosedByDevice;
     ShowFailure(MsgFtpError + why);
@@ -644,9 +640,7 @@ void TDataModFtp::ApdFtpClientFtpStatus(TFtpStatusCode code, const char* text)
         if (m_logoutRequested)
             Log(QStringLiteral("Status: Close Ok!"));
         break;
-    case scOpen:
-        Log(QStringLiteral("Status: Open Ok!"));
-        break;
+    case scOpen: Log(QStringLiteral("Status: Open Ok!")); break;
     case scLogout:
         Log(m_logoutRequested ? QStringLiteral("Status: Logout Ok!")
                               : QStringLiteral("Status: Logout! Connection Terminated by Server"));
@@ -661,9 +655,7 @@ void TDataModFtp::ApdFtpClientFtpStatus(TFtpStatusCode code, const char* text)
         Answer(FtpAwaiting::Complete);
         Timer->stop();
         break;
-    case scCurrentDir:
-        Log(QStringLiteral("Status: Current Dir=") + info);
-        break;
+    case scCurrentDir: Log(QStringLiteral("Status: Current Dir=") + info); break;
     case scDataAvail:
         Log(QStringLiteral("Status: Data Avail=") + info.left(ListingLogChars));
         m_listingText = info;
@@ -688,9 +680,7 @@ void TDataModFtp::ApdFtpClientFtpStatus(TFtpStatusCode code, const char* text)
         Timer->stop();
         SetFtpResult(frTimeout);
         break;
-    default:
-        Log(QStringLiteral("Status: Unknown Status Code!"));
-        break;
+    default: Log(QStringLiteral("Status: Unknown Status Code!")); break;
     }
 }
 

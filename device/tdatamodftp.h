@@ -17,16 +17,16 @@ class TTagTimer;
 // error codes: an FTP reply code (202, or 300 and above) or a socket error of the data
 // connection.
 enum FtpResultCode : int {
-    frNone = 0,              // running, or no failure
+    frNone = 0,  // running, or no failure
     frConnectTimeout = -1,
     frFileNotAvailable = 550,
     frTimeout = 99,
-    frAborted = 88,          // the user aborted
-    frLocalFolder = 97,      // the local folder or file of a download cannot be written
+    frAborted = 88,  // the user aborted
+    frLocalFolder = 97,  // the local folder or file of a download cannot be written
     frNotLoggedIn = 98,
-    frConnectionLost = 96,   // the device closed the control connection (or answered 421)
-    frTooLarge = 95,         // the file grew beyond the bound its caller gave
-    frSizeMismatch = 94,     // a stored file's size on the device is not the local file's
+    frConnectionLost = 96,  // the device closed the control connection (or answered 421)
+    frTooLarge = 95,  // the file grew beyond the bound its caller gave
+    frSizeMismatch = 94,  // a stored file's size on the device is not the local file's
 };
 
 // Upper sizes of what is fetched: generous for what a device writes (an hour file holds about
@@ -69,7 +69,7 @@ public:
     TApdFtpLog* ApdFtpLog = nullptr;
     TTagTimer* Timer = nullptr;  // the watchdog; its Tag is FtpResult
 
-    std::function<void(const QString&)> OnLogLine;       // a line of the FTP log
+    std::function<void(const QString&)> OnLogLine;  // a line of the FTP log
     std::function<void(const QString&)> OnProgressLine;  // replaces the last line while data flows
     std::function<bool()> ShowsFailures;  // failures are told by a message (the window is shown)
 
@@ -168,7 +168,7 @@ private:
 
     FtpAwaiting m_awaiting = FtpAwaiting::Nothing;
     bool m_logoutRequested = false;  // our own log-out: its closing is no lost connection
-    int m_socketError = 0;           // the first socket error of the control connection
+    int m_socketError = 0;  // the first socket error of the control connection
     // The user stopped the session's work; unlike a wait it holds until the next log-in, so a
     // collection of listings stops too.
     bool m_userAborted = false;
@@ -179,8 +179,8 @@ private:
     bool m_stopReported = false;
     QString m_closingReply;  // a 421 of the device, naming why it closes
     QString m_localFailure;
-    QString m_errorText;     // the device's text of the last error reply
-    QString m_retrieving;    // the remote file of the running retrieve
+    QString m_errorText;  // the device's text of the last error reply
+    QString m_retrieving;  // the remote file of the running retrieve
     qint64 m_maxBytes = -1;  // its bound, -1 when none runs
     qint64 m_retrieveBound = -1;
     QString m_storing;  // the remote file of the last store

@@ -158,7 +158,10 @@ void TfrmConnect::FormClose()
     QDialog::done(ResultValue);
 }
 
-void TfrmConnect::reject() { FormClose(); }
+void TfrmConnect::reject()
+{
+    FormClose();
+}
 
 void TfrmConnect::AddReply(const QString& text)
 {
@@ -168,7 +171,10 @@ void TfrmConnect::AddReply(const QString& text)
     lbxMsgs->insertItem(at, text);
 }
 
-void TfrmConnect::SplitReply(const QString& text) { Split(text, ReplyFields); }
+void TfrmConnect::SplitReply(const QString& text)
+{
+    Split(text, ReplyFields);
+}
 
 void TfrmConnect::EvaluateReplies()
 {
@@ -193,7 +199,8 @@ void TfrmConnect::EvaluateReplies()
             sgrDevices->SetRowCount(row + 1);
         sgrDevices->SetCells(3, row, address);
         sgrDevices->SetCells(4, row, mask);
-        QString reply = DataModUDP ? DataModUDP->QueryDevice(address, id + QStringLiteral(" 6 STATION.REGION?")) : QString();
+        QString reply =
+            DataModUDP ? DataModUDP->QueryDevice(address, id + QStringLiteral(" 6 STATION.REGION?")) : QString();
         sgrDevices->SetCells(1, row, QueryValue(reply, id));
         reply = DataModUDP ? DataModUDP->QueryDevice(address, id + QStringLiteral(" 6 STATION.STATION?")) : QString();
         sgrDevices->SetCells(2, row, QueryValue(reply, id));
@@ -258,7 +265,8 @@ void TfrmConnect::bbtOKClick()
     const int station = StrToIntDef(sgrDevices->Cells(2, r), -1);
     if (region == -1 || station == -1) {
         if (platform::MessageDlg(MsgRegionStationUnknown, platform::MsgDlgType::Confirmation,
-                                 platform::mbYes | platform::mbNo) != platform::mrYes) {
+                                 platform::mbYes | platform::mbNo)
+            != platform::mrYes) {
             bbtQuitClick();
             return;
         }
@@ -269,7 +277,8 @@ void TfrmConnect::bbtOKClick()
     stations.WriteStationRow(CurrentStation);  // the station current so far keeps its data
     while (!stations.FindStation(sgrDevices->Cells(1, r), sgrDevices->Cells(2, r))) {
         if (platform::MessageDlg(MsgNoStationForDevice, platform::MsgDlgType::Confirmation,
-                                 platform::mbYes | platform::mbNo) != platform::mrYes) {
+                                 platform::mbYes | platform::mbNo)
+            != platform::mrYes) {
             bbtQuitClick();
             return;
         }
@@ -302,7 +311,10 @@ void TfrmConnect::sgrDevicesClick()
     bbtOK->setEnabled(true);
 }
 
-void TfrmConnect::sgrDevicesDblClick() { bbtOKClick(); }
+void TfrmConnect::sgrDevicesDblClick()
+{
+    bbtOKClick();
+}
 
 bool TfrmConnect::QueryRegionStation(const QString& address, int& region, int& station)
 {

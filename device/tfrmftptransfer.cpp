@@ -77,7 +77,7 @@ QDateTime ToQDateTime(TDateTime value)
 TDateTime FromQDateTime(const QDateTime& dt)
 {
     return EncodeDate(dt.date().year(), dt.date().month(), dt.date().day())
-        + EncodeTime(dt.time().hour(), dt.time().minute(), dt.time().second(), 0);
+           + EncodeTime(dt.time().hour(), dt.time().minute(), dt.time().second(), 0);
 }
 
 // An address no device can have: "this network" (0.x.x.x), multicast and the reserved

@@ -177,7 +177,7 @@ private:
     void ShowDownload(bool now);
 
     Handler m_connectHandler = nullptr;
-    int m_transferred = 0;   // files of the running download counted as transferred
+    int m_transferred = 0;  // files of the running download counted as transferred
     platform::PaintThrottle* m_paintThrottle = nullptr;
     QTimer* m_viewTimer = nullptr;  // shows a held-back view while the next file runs
     // A file of a download takes about a millisecond: showing each step in the list (which

@@ -44,7 +44,7 @@ QString EntryText(const QString& remote, TDateTime time)
     DecodeDate(time, y, mo, d);
     DecodeTime(time, h, mi, s, ms);
     return remote + QStringLiteral(" (") + platform::ShortDateText(QDate(y, mo, d)) + u' '
-        + QTime(h, mi, s).toString(QStringLiteral("HH:mm:ss")) + u')';
+           + QTime(h, mi, s).toString(QStringLiteral("HH:mm:ss")) + u')';
 }
 
 // An entry's remote name as listed, apart from the text it shows.
@@ -201,7 +201,7 @@ void TfrmFtpTransfer::bbtDownLoadDataClick()
 {
     const QString folder = JoinLocalPath({CurrentStation.InitialDir,
                                           StationDir(CurrentStation.RegionNumber, CurrentStation.StationNumber)})
-        + LocalPathDelim;
+                           + LocalPathDelim;
     if (cbxOverwrite->isChecked()) {
         if (platform::MessageDlg(QString(MsgStoreOverwrite).replace(QStringLiteral("%s"), folder),
                                  platform::MsgDlgType::Confirmation, platform::mbOK | platform::mbCancel)
@@ -308,8 +308,8 @@ bool TfrmFtpTransfer::DownloadEntry(QListWidgetItem* item, bool& transferred)
             return true;
         }
 
-        if (average && ext != QLatin1String("tmp") && !cbxOverwrite->isChecked()
-            && QFileInfo(base + localRel).isFile() && QFileInfo(base + localRel).size() > 0) {
+        if (average && ext != QLatin1String("tmp") && !cbxOverwrite->isChecked() && QFileInfo(base + localRel).isFile()
+            && QFileInfo(base + localRel).size() > 0) {
             mark(TxtExisting);
             transferred = true;
             return true;
@@ -408,12 +408,8 @@ bool TfrmFtpTransfer::StoreHourEntry(QListWidgetItem* item, const QString& entry
         ShowDownload(true);
         platform::ShowMessage(error);
         return false;
-    case TStoreResult::Existing:
-        mark(TxtExisting);
-        break;
-    case TStoreResult::Stored:
-        mark(TxtCopied);
-        break;
+    case TStoreResult::Existing: mark(TxtExisting); break;
+    case TStoreResult::Stored: mark(TxtCopied); break;
     }
     m_view.loadFile = target;
     transferred = true;

@@ -28,7 +28,8 @@ const QString OldLogPrefix = QStringLiteral("OLD_");
 bool AskRetry()
 {
     return platform::MessageDlg(MsgTransferRetry, platform::MsgDlgType::Confirmation,
-                                platform::mbAbort | platform::mbRetry) == platform::mrRetry;
+                                platform::mbAbort | platform::mbRetry)
+           == platform::mrRetry;
 }
 
 // The device closed the connection or stopped answering.
@@ -60,7 +61,8 @@ void TfrmFtpTransfer::bbtConnectClick()
         return;  // left by Quit while the device was asked: nothing is taken
     if (!identified) {
         if (platform::MessageDlg(MsgRegionStationUnknown, platform::MsgDlgType::Confirmation,
-                                 platform::mbYes | platform::mbNo) == platform::mrYes) {
+                                 platform::mbYes | platform::mbNo)
+            == platform::mrYes) {
             stations.ShowStationList();
             stations.ReadStationRow(CurrentStation);
             region = CurrentStation.RegionNumber;
@@ -139,8 +141,8 @@ void TfrmFtpTransfer::bbtUpLoadSysClick()
     const QString name = FileNamePart(folder);
     // Nothing is stored unless the new set's own folder below BIN is the current one.
     const auto intoFolder = [&] {
-        return IsSafeFileName(name) && DataModFtp->FtpChangeDir(QStringLiteral("BIN")) &&
-               DataModFtp->FtpMakeDir(name) && DataModFtp->FtpChangeDir(name);
+        return IsSafeFileName(name) && DataModFtp->FtpChangeDir(QStringLiteral("BIN")) && DataModFtp->FtpMakeDir(name)
+               && DataModFtp->FtpChangeDir(name);
     };
     bool inFolder = intoFolder();
     QString cutLeft;  // a cut file the device could not be made to delete
@@ -208,8 +210,8 @@ void TfrmFtpTransfer::DownloadDeviceLogs(const QString& LogName, const QString& 
     // A retry starts a new connection in the log-in folder: back into LOG first.
     auto reconnect = [&] {
         DataModFtp->FtpLogout(true);
-        return DataModFtp->FtpConnect(address, DefaultLogin, DefaultLogin) &&
-               DataModFtp->FtpChangeDir(QStringLiteral("LOG"));
+        return DataModFtp->FtpConnect(address, DefaultLogin, DefaultLogin)
+               && DataModFtp->FtpChangeDir(QStringLiteral("LOG"));
     };
     // Names from the device become local names only when they are plain names.
     auto target = [&](const QString& remoteName) {

@@ -107,11 +107,11 @@ void TfrmRSConfig::ConnectHandlers()
 
     // Edits whose changes mark the window modified; an edit's change event also ran for
     // changes made in code.
-    for (QLineEdit* e : {edStationsnr, edRegionsnr, edChecksum, edServer, edPath, edUser,
-                         edPassword, edIPAddress, edSubnet, edGateway, edDNS1, edDNS2, edAmt,
-                         edTelProv, edUserProv, edPassProv, edWahlZt1, edWahlZt2, edWahlZt3,
-                         edWebUser, edWebPassw, edUser0, edPassw0, edTimeServ1, edTimeServ2,
-                         edUpdtHost, edUpdtUser, edUpdtPassw, edUpdtDir})
+    for (QLineEdit* e :
+         {edStationsnr, edRegionsnr, edChecksum, edServer,    edPath,     edUser,    edPassword, edIPAddress,
+          edSubnet,     edGateway,   edDNS1,     edDNS2,      edAmt,      edTelProv, edUserProv, edPassProv,
+          edWahlZt1,    edWahlZt2,   edWahlZt3,  edWebUser,   edWebPassw, edUser0,   edPassw0,   edTimeServ1,
+          edTimeServ2,  edUpdtHost,  edUpdtUser, edUpdtPassw, edUpdtDir})
         connect(e, &QLineEdit::textChanged, this, Guard([this] { edChanged(); }));
 
     auto filter = [this](QLineEdit* e, Filter f) {
@@ -186,28 +186,29 @@ void TfrmRSConfig::cbxDHCPChange()
 
 void TfrmRSConfig::cbxModemChange()
 {
-    enableAll({lblProtokoll, lblEigNr, cbxProtokoll, edEigNr, lblWahl, cbxWahl, lblAmt, edAmt,
-                lblTelProv, lblUserProv, lblPassProv, edTelProv, edUserProv, edPassProv},
-               cbxModem->currentIndex() != 0);
+    enableAll({lblProtokoll, lblEigNr, cbxProtokoll, edEigNr, lblWahl, cbxWahl, lblAmt, edAmt, lblTelProv, lblUserProv,
+               lblPassProv, edTelProv, edUserProv, edPassProv},
+              cbxModem->currentIndex() != 0);
     Modified = true;
 }
 
 void TfrmRSConfig::cbxWahlArtChange()
 {
-    enableAll({lblWahlZt1, lblWahlZt2, lblWahlZt3, edWahlZt1, edWahlZt2, edWahlZt3},
-               cbxWahlArt->currentIndex() != 0);
+    enableAll({lblWahlZt1, lblWahlZt2, lblWahlZt3, edWahlZt1, edWahlZt2, edWahlZt3}, cbxWahlArt->currentIndex() != 0);
     Modified = true;
 }
 
 void TfrmRSConfig::cbxUpdtDoChange()
 {
-    enableAll({lblUpdtHost, edUpdtHost, lblUpdtUser, edUpdtUser, lblUpdtPassw, edUpdtPassw,
-                lblUpdtDir, edUpdtDir},
-               cbxUpdtDo->currentIndex() == 0);
+    enableAll({lblUpdtHost, edUpdtHost, lblUpdtUser, edUpdtUser, lblUpdtPassw, edUpdtPassw, lblUpdtDir, edUpdtDir},
+              cbxUpdtDo->currentIndex() == 0);
     Modified = true;
 }
 
-void TfrmRSConfig::edChanged() { Modified = true; }
+void TfrmRSConfig::edChanged()
+{
+    Modified = true;
+}
 
 // ---------------------------------------------------------------------------------------
 // Contrast pair: the edit moves the bar, the bar writes the edit.
@@ -246,12 +247,11 @@ bool TfrmRSConfig::eventFilter(QObject* watched, QEvent* event)
         const QString text = key->text();
         // Keys without a character (arrows, Delete) and the dialog keys pass, as only
         // typed characters reached the key filters.
-        if (text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
-            || key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return
-            || key->key() == Qt::Key_Enter)
+        if (text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape
+            || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             return false;
         const QChar c = text.at(0);
-        const bool accepted = filter == IntegerFilter   ? IntegerKeyAccepted(c)
+        const bool accepted = filter == IntegerFilter     ? IntegerKeyAccepted(c)
                               : filter == IpAddressFilter ? IpAddressKeyAccepted(c)
                               : filter == TimeFilter      ? TimeKeyAccepted(c)
                                                           : true;
@@ -328,7 +328,10 @@ void TfrmRSConfig::TimeTimerTimer()
     dtpTime->setTime(now.time());
 }
 
-void TfrmRSConfig::dtpDateTimeChange() { TimeTimer->stop(); }
+void TfrmRSConfig::dtpDateTimeChange()
+{
+    TimeTimer->stop();
+}
 
 void TfrmRSConfig::ShowZoneOfOffset()
 {
@@ -365,11 +368,9 @@ void TfrmRSConfig::ApplyValue(const KeyEntry& key, const QString& value)
         break;
     case Conversion::Index:
         if (auto* c = qobject_cast<QComboBox*>(control))
-            c->setCurrentIndex(checkedIndex(IndexFromValue(value, key.defaultValue), c->count(),
-                                            key.defaultValue));
+            c->setCurrentIndex(checkedIndex(IndexFromValue(value, key.defaultValue), c->count(), key.defaultValue));
         else if (auto* r = qobject_cast<TRadioGroup*>(control))
-            r->SetItemIndex(checkedIndex(IndexFromValue(value, key.defaultValue), r->Count(),
-                                         key.defaultValue));
+            r->SetItemIndex(checkedIndex(IndexFromValue(value, key.defaultValue), r->Count(), key.defaultValue));
         break;
     case Conversion::Protokoll:
         cbxProtokoll->setCurrentIndex(
@@ -417,14 +418,10 @@ QString TfrmRSConfig::ControlValue(const KeyEntry& key) const
         if (auto* r = qobject_cast<TRadioGroup*>(control))
             return ValueFromIndex(r->ItemIndex());
         return QString();
-    case Conversion::Protokoll:
-        return ValueFromProtokollIndex(cbxProtokoll->currentIndex());
-    case Conversion::Contrast:
-        return QString::number(tbContrast->value());
-    case Conversion::Led:
-        return ValueFromLed(chbLight->isChecked());
-    case Conversion::ModemType:
-        return QString();
+    case Conversion::Protokoll: return ValueFromProtokollIndex(cbxProtokoll->currentIndex());
+    case Conversion::Contrast: return QString::number(tbContrast->value());
+    case Conversion::Led: return ValueFromLed(chbLight->isChecked());
+    case Conversion::ModemType: return QString();
     }
     return QString();
 }

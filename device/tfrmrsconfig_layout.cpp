@@ -29,7 +29,10 @@ using platform::Named;
 
 namespace {
 
-QLabel* namedLabel(QWidget* parent, const char* name) { return Named(new QLabel(parent), name); }
+QLabel* namedLabel(QWidget* parent, const char* name)
+{
+    return Named(new QLabel(parent), name);
+}
 
 QLineEdit* edit(QWidget* parent, const char* name, bool password = false)
 {
@@ -92,7 +95,10 @@ QGridLayout* grid(QWidget* parent)
     return g;
 }
 
-void finish(QGridLayout* g) { g->setRowStretch(g->rowCount(), 1); }
+void finish(QGridLayout* g)
+{
+    g->setRowStretch(g->rowCount(), 1);
+}
 
 }  // namespace
 

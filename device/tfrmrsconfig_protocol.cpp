@@ -29,9 +29,15 @@ constexpr int IOTimeoutMs = 5000;
 
 using rs232::RequestState;
 
-void TfrmRSConfig::SetRequestState(RequestState state) { IOTimer->Tag = int(state); }
+void TfrmRSConfig::SetRequestState(RequestState state)
+{
+    IOTimer->Tag = int(state);
+}
 
-RequestState TfrmRSConfig::CurrentRequestState() const { return RequestState(IOTimer->Tag); }
+RequestState TfrmRSConfig::CurrentRequestState() const
+{
+    return RequestState(IOTimer->Tag);
+}
 
 void TfrmRSConfig::CreateProtocolComponents()
 {

@@ -29,9 +29,7 @@ void ApplyTextsRSConfig(int lang)
         return;
     TfrmRSConfig& w = *frmRSConfig;
     const bool de = lang == 0;
-    auto t = [de](const char* german, const char* english) {
-        return QString::fromUtf8(de ? german : english);
-    };
+    auto t = [de](const char* german, const char* english) { return QString::fromUtf8(de ? german : english); };
     auto tab = [&w](QWidget* page, const QString& text) {
         w.PageControl->setTabText(w.PageControl->indexOf(page), text);
     };
@@ -75,9 +73,8 @@ void ApplyTextsRSConfig(int lang)
     w.lblWahlZt3->setText(t("Uhrzeit 3:", "Time 3:"));
     setItems(w.cbxModem, {t("Deaktiv", "Inactive"), t("Aktiv", "Active")});
     w.bbtTest->setText(t("Internetverbindung testen", "Test internet connection"));
-    w.memoTest->setPlainText(
-        t("Der Vorgang des Verbindungsaufbaus kann nur am Gerät selbst verfolgt werden.",
-          "The connection process can only be checked on the display of the device."));
+    w.memoTest->setPlainText(t("Der Vorgang des Verbindungsaufbaus kann nur am Gerät selbst verfolgt werden.",
+                               "The connection process can only be checked on the display of the device."));
     tab(w.tabTime, t("Datum/Uhrzeit", "Date/Time"));
     w.gbxTimeServer->setTitle(t("Zeitserver ", "Time server "));
     w.gbxSetTime->setTitle(t("Datum/Uhrzeit ", "Date/Time "));
@@ -86,11 +83,9 @@ void ApplyTextsRSConfig(int lang)
     w.lblTimeServ2->setText(t("Zeitserver 2", "Time server 2"));
     w.lblTimezone->setText(t("Zeitzone:", "Time zone:"));
     w.bbtSelTimezone->setText(t("Auswählen", "Select"));
-    w.lblInfoTime->setText(
-        t("Nur für Geräte ohne Internetzugang!", "Only for devices without internet connection!"));
-    w.memoTime->setPlainText(
-        t("Das Display des Lärmwarts zeigt nach drücken des Buttons sofort die neue Zeit an.",
-          "The display of the device shows new time set immeadiately."));
+    w.lblInfoTime->setText(t("Nur für Geräte ohne Internetzugang!", "Only for devices without internet connection!"));
+    w.memoTime->setPlainText(t("Das Display des Lärmwarts zeigt nach drücken des Buttons sofort die neue Zeit an.",
+                               "The display of the device shows new time set immeadiately."));
     tab(w.tabWeb, t("Sicherheit", "Security"));
     w.gbxFtp->setTitle(t("FTP-Zugang:", "FTP access:"));
     w.lblUser0->setText(t("Benutzername:", "User name:"));

@@ -35,7 +35,7 @@ bool WritableImage(QPaintDevice* device)
     const auto* image = static_cast<QImage*>(device);
     const QImage::Format f = image->format();
     return (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied)
-        && image->devicePixelRatio() == 1.0;
+           && image->devicePixelRatio() == 1.0;
 }
 
 // Bresenham's points from a to b, b itself excluded.

@@ -98,8 +98,8 @@ void TGraphCurves::DrawMinuteCurves(int hour, int minute)
     const int s = hour * 6000 + minute * 100;
     DrawCaption(s, 1200);
     const int size = int(Scene.SampleBuffer.size());
-    const auto samples = s >= 0 && s < size ? Scene.SampleBuffer.subspan(s, std::min(1200, size - s))
-                                            : std::span<const uint16_t>();
+    const auto samples =
+        s >= 0 && s < size ? Scene.SampleBuffer.subspan(s, std::min(1200, size - s)) : std::span<const uint16_t>();
     const int x0 = Frame.PlotRect.Left, y1 = Frame.PlotRect.Bottom;
     for (const TTick& tick : SampleTicks(samples, x0, y1, Scene.PixelsPerDb)) {
         Canvas.Pen.Color = tick.Color;

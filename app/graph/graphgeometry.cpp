@@ -62,8 +62,8 @@ TScrollSetup ScrollBarSetup(int virtualWidth, int imageWidth)
     return {page, virtualWidth - imageWidth + page};
 }
 
-const int32_t* RangesForDay(bool isSunday, bool isHoliday, bool holidayAsSunday,
-                            const int32_t* weekdayRanges, const int32_t* sundayRanges)
+const int32_t* RangesForDay(bool isSunday, bool isHoliday, bool holidayAsSunday, const int32_t* weekdayRanges,
+                            const int32_t* sundayRanges)
 {
     return isSunday || (holidayAsSunday && isHoliday) ? sundayRanges : weekdayRanges;
 }
@@ -97,7 +97,10 @@ namespace {
 std::vector<TBand> SplitBands(const int32_t* ranges, int h1, int h2, int split)
 {
     std::vector<TBand> bands;
-    const struct { int First, Last; TColor Color; } passes[] = {{0, 1, ClNight}, {2, 4, ClEdge}};
+    const struct {
+        int First, Last;
+        TColor Color;
+    } passes[] = {{0, 1, ClNight}, {2, 4, ClEdge}};
     for (const auto& pass : passes) {
         if (HourInPairs(ranges, h1, pass.First, pass.Last))
             bands.push_back({0, split, pass.Color, pass.Color});

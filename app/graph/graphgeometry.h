@@ -46,7 +46,7 @@ double PrintScale(int pageWidth, int pageHeight, const TGraphFrame& screen);
 // Scroll bar for a drawing of virtualWidth shown in an image imageWidth wide.
 struct TScrollSetup {
     int PageSize = 0;
-    int Maximum = 0;   // page size plus the scrollable range
+    int Maximum = 0;  // page size plus the scrollable range
     int Range() const { return Maximum - PageSize; }
 };
 TScrollSetup ScrollBarSetup(int virtualWidth, int imageWidth);
@@ -56,8 +56,8 @@ inline constexpr int ScrollLargeChange = 60;
 
 // The hour pairs that colour a day: Sunday's on Sundays, and on public holidays
 // when holidays count as Sundays.
-const int32_t* RangesForDay(bool isSunday, bool isHoliday, bool holidayAsSunday,
-                            const int32_t* weekdayRanges, const int32_t* sundayRanges);
+const int32_t* RangesForDay(bool isSunday, bool isHoliday, bool holidayAsSunday, const int32_t* weekdayRanges,
+                            const int32_t* sundayRanges);
 // Whether hour lies in one of the pairs first..last ([from, to), absent pairs never).
 bool HourInPairs(const int32_t* ranges, int hour, int firstPair, int lastPair);
 

@@ -79,8 +79,7 @@ TCurve LevelCurve(std::span<const double> levels, int x0, int y1, int pixelsPerD
     return curve;
 }
 
-TCurve AverageCurve(std::span<const double> blockLevels, double tailLevel, int x0, int y1,
-                    int pixelsPerDb)
+TCurve AverageCurve(std::span<const double> blockLevels, double tailLevel, int x0, int y1, int pixelsPerDb)
 {
     TCurve curve;
     curve.reserve(blockLevels.size() + 1);

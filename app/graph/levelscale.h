@@ -38,8 +38,7 @@ TCurve LevelCurve(std::span<const double> levels, int x0, int y1, int pixelsPerD
 // Average curve over blocks of ten pixels: a run starts at the block's left edge,
 // continues through the block middles, and a present last point is followed by
 // the tail level at x0 + 1200.
-TCurve AverageCurve(std::span<const double> blockLevels, double tailLevel, int x0, int y1,
-                    int pixelsPerDb);
+TCurve AverageCurve(std::span<const double> blockLevels, double tailLevel, int x0, int y1, int pixelsPerDb);
 // Raw samples at x0 + i; a sample without a whole dB is missing.
 TCurve SampleCurve(std::span<const uint16_t> samples, int x0, int y1, int pixelsPerDb);
 

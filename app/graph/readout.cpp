@@ -13,8 +13,8 @@ THourTime HourViewTime(int viewHour, int p)
 
 TMinuteTime MinuteViewTime(int viewHour, int viewMinute, int p)
 {
-    return {((viewMinute * 100 + p) / 6000 + viewHour) % 24, (p / 100 + viewMinute) % 60,
-            (p % 100) * 3 / 5, ((p % 100) * 3 % 5) * 2};
+    return {((viewMinute * 100 + p) / 6000 + viewHour) % 24, (p / 100 + viewMinute) % 60, (p % 100) * 3 / 5,
+            ((p % 100) * 3 % 5) * 2};
 }
 
 int MinuteViewSample(int viewHour, int viewMinute, int p)
@@ -36,8 +36,7 @@ TReadout HourReadout(int p, int viewHour, std::span<const double> hourLevels)
         return {};
     const THourTime t = HourViewTime(viewHour, p);
     const double v = hourLevels[p];
-    return {QString::asprintf("%02d:%.2d:%.2d Uhr = %05.1f dB(A)", t.Hour, t.Minute, t.Second, v),
-            LevelColor(v)};
+    return {QString::asprintf("%02d:%.2d:%.2d Uhr = %05.1f dB(A)", t.Hour, t.Minute, t.Second, v), LevelColor(v)};
 }
 
 TReadout MinuteReadout(int p, int viewHour, int viewMinute, std::span<const uint16_t> samples)
@@ -48,8 +47,8 @@ TReadout MinuteReadout(int p, int viewHour, int viewMinute, std::span<const uint
     const TMinuteTime t = MinuteViewTime(viewHour, viewMinute, p);
     const uint16_t w = samples[k];
     const TSampleLevel level = SampleLevelTenths(w);
-    return {QString::asprintf("%02d:%.2d:%.2d,%1d Uhr = %03d,%1d dB(A)", t.Hour, t.Minute, t.Second,
-                              t.Tenth, level.Db, level.Tenths),
+    return {QString::asprintf("%02d:%.2d:%.2d,%1d Uhr = %03d,%1d dB(A)", t.Hour, t.Minute, t.Second, t.Tenth, level.Db,
+                              level.Tenths),
             SampleColor(w)};
 }
 
@@ -112,8 +111,7 @@ std::vector<TNumRow> NumViewHourRows(int p, int hh, int mm, int ss, std::span<co
     return rows;
 }
 
-std::vector<TNumRow> NumViewMinuteRows(int k, int hh, int mm, int ss, int t,
-                                       std::span<const uint16_t> samples)
+std::vector<TNumRow> NumViewMinuteRows(int k, int hh, int mm, int ss, int t, std::span<const uint16_t> samples)
 {
     std::vector<TNumRow> rows;
     for (int row = 0; row < NumViewRows; ++row, ++k) {

@@ -49,7 +49,6 @@ inline constexpr int NumViewRows = 16;
 std::vector<TNumRow> NumViewDayRows(int p, int hh, int mm, std::span<const double> minuteLevels);
 std::vector<TNumRow> NumViewHourRows(int p, int hh, int mm, int ss, std::span<const double> hourLevels);
 // Sixteen rows from sample index k; samples past the buffer's end give no row.
-std::vector<TNumRow> NumViewMinuteRows(int k, int hh, int mm, int ss, int t,
-                                       std::span<const uint16_t> samples);
+std::vector<TNumRow> NumViewMinuteRows(int k, int hh, int mm, int ss, int t, std::span<const uint16_t> samples);
 
 }  // namespace graph

@@ -24,9 +24,7 @@ TViewMove ZoomClick(const TViewWindow& view, int p)
         }
         break;
     }
-    default:
-        v.ZoomLevel = 0;
-        break;
+    default: v.ZoomLevel = 0; break;
     }
     return move;
 }

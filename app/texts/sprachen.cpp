@@ -21,4 +21,7 @@ void InitLanguageTexts()
     c.LastUpdate = 0;
 }
 
-void FreeLanguageTexts() { ClearTextGlobals(true); }
+void FreeLanguageTexts()
+{
+    ClearTextGlobals(true);
+}

@@ -6,7 +6,10 @@
 
 namespace texts {
 // A text as written in the sources, which are UTF-8.
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+inline QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 }  // namespace texts
 
 // Makes every text global and both name arrays empty, and the texts of CurrentStation (its

@@ -33,9 +33,15 @@ TfrmSelSprache::TfrmSelSprache(QWidget* owner) : QDialog(owner)
     connect(bbtOk, &QPushButton::clicked, this, [this] { done(1); });
 }
 
-void TfrmSelSprache::reject() { done(2); }
+void TfrmSelSprache::reject()
+{
+    done(2);
+}
 
-void TfrmSelSprache::SetItemIndex(int8_t index) { rdgSprachen->SetItemIndex(index); }
+void TfrmSelSprache::SetItemIndex(int8_t index)
+{
+    rdgSprachen->SetItemIndex(index);
+}
 
 uint8_t TfrmSelSprache::GetItemIndex() const
 {

@@ -74,12 +74,17 @@ int CheckHourBounds(const QString t[12])
             v[i] = TrimmedStrToIntDef(t[day * 6 + i], defaults[i]);
         const int NL = v[0], NH = v[1], D1L = v[2], D1H = v[3], D2L = v[4], D2H = v[5];
         const int base = day * 4;
-        if (D1L > D1H) return base + 1;
-        if (D2L > D2H) return base + 2;
+        if (D1L > D1H)
+            return base + 1;
+        if (D2L > D2H)
+            return base + 2;
         if (D2L != D2H) {
-            if (D2H > NL) return base + 4;
-            if (D2L < NH) return base + 2;
-            if (D1H > D2L) return base + 3;
+            if (D2H > NL)
+                return base + 4;
+            if (D2L < NH)
+                return base + 2;
+            if (D1H > D2L)
+                return base + 3;
         }
     }
     return 0;

@@ -62,8 +62,8 @@ void TfrmDateTime::showEvent(QShowEvent* e)
 void TfrmDateTime::FormShow()
 {
     Timer->start();
-    lblDevice->setText(TxtConnectedTo + CurrentStation.StationName + QStringLiteral(" (")
-                       + CurrentStation.IPAddress + QStringLiteral(")"));
+    lblDevice->setText(TxtConnectedTo + CurrentStation.StationName + QStringLiteral(" (") + CurrentStation.IPAddress
+                       + QStringLiteral(")"));
 }
 
 void TfrmDateTime::TimerTimer()

@@ -88,9 +88,8 @@ TfrmDirSelect::TfrmDirSelect(QWidget* owner) : QDialog(owner)
     using platform::Guard;
     connect(DriveComboBox, &QComboBox::activated, this, Guard([this] { DriveComboBoxChange(); }));
     connect(DirOutline, &QTreeWidget::currentItemChanged, this, Guard([this] { DirOutlineChange(); }));
-    connect(DirOutline, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        platform::Guarded([&] { FillChildren(item); });
-    });
+    connect(DirOutline, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { platform::Guarded([&] { FillChildren(item); }); });
     connect(bbtCreate, &QPushButton::clicked, this, Guard([this] { bbtCreateClick(); }));
     connect(bbtOk, &QPushButton::clicked, this, Guard([this] {
                 if (m_selected.isEmpty())
@@ -100,9 +99,9 @@ TfrmDirSelect::TfrmDirSelect(QWidget* owner) : QDialog(owner)
                 done(1);
             }));
     connect(bbtQuit, &QPushButton::clicked, this, Guard([this] {
-        bbtQuitClick();
-        done(2);
-    }));
+                bbtQuitClick();
+                done(2);
+            }));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bbtCreate);
@@ -173,8 +172,7 @@ void TfrmDirSelect::SelectDriveOf(const QString& folder)
     int best = -1;
     for (int i = 0; i < DriveComboBox->count(); ++i) {
         const QString root = DriveComboBox->itemData(i).toString();
-        if (IsUnder(root, folder)
-            && (best < 0 || root.size() > DriveComboBox->itemData(best).toString().size()))
+        if (IsUnder(root, folder) && (best < 0 || root.size() > DriveComboBox->itemData(best).toString().size()))
             best = i;
     }
     if (best < 0) {

@@ -243,8 +243,8 @@ void TfrmExcelTransfer::FillFileList()
     lbxFiles->clear();
     QStringList files;
     const QString root = st.InitialDir;
-    CollectLocalDbbFiles(files, JoinLocalPath({root, StationDir(st.RegionNumber, st.StationNumber)}),
-                         st.StationNumber, StartDateTime(), EndDateTime());
+    CollectLocalDbbFiles(files, JoinLocalPath({root, StationDir(st.RegionNumber, st.StationNumber)}), st.StationNumber,
+                         StartDateTime(), EndDateTime());
     const QLocale locale = QLocale::system();
     const QString shortDate = platform::ShortDateFormat();
     QStringList entries;

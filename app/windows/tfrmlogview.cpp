@@ -175,9 +175,9 @@ TfrmLogView::TfrmLogView(QWidget* owner) : QDialog(owner)
     using platform::Guard;
     connect(FileListBox, &QListWidget::itemClicked, this, Guard([this] { FileListBoxClick(); }));
     connect(FileListBox, &QListWidget::currentRowChanged, this, Guard([this] {
-        if (FileListBox->hasFocus())  // keyboard moves; code selects and loads itself
-            FileListBoxClick();
-    }));
+                if (FileListBox->hasFocus())  // keyboard moves; code selects and loads itself
+                    FileListBoxClick();
+            }));
     connect(bbtSearch, &QPushButton::clicked, this, Guard([this] { bbtSearchClick(); }));
     connect(edSearch, &QLineEdit::returnPressed, this, Guard([this] { bbtSearchClick(); }));
     connect(bbtLoad, &QPushButton::clicked, this, Guard([this] { bbtLoadClick(); }));
@@ -230,9 +230,9 @@ void TfrmLogView::SetFileListDirectory(const QString& folder)
 void TfrmLogView::ShowStationLogs()
 {
     m_rememberedDir = m_directory;
-    const QString folder = JoinLocalPath({CurrentStation.InitialDir,
-                                          StationDir(CurrentStation.RegionNumber, CurrentStation.StationNumber),
-                                          QStringLiteral("Log")});
+    const QString folder =
+        JoinLocalPath({CurrentStation.InitialDir, StationDir(CurrentStation.RegionNumber, CurrentStation.StationNumber),
+                       QStringLiteral("Log")});
     QDir().mkpath(folder);
     SetFileListDirectory(folder);
     // The text of another station's log never stands under this station's name.

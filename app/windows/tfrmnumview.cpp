@@ -43,8 +43,10 @@ void TfrmNumView::FitToRows()
     ListView->verticalHeader()->setDefaultSectionSize(rowHeight);
     const int pad = 2 * ListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView) + 12;
     const QHeaderView* header = ListView->horizontalHeader();
-    const int timeWidth = std::max({120, rows.horizontalAdvance(QStringLiteral("00:00:00,0")) + pad, header->sectionSizeHint(0)});
-    const int levelWidth = std::max({80, rows.horizontalAdvance(QStringLiteral("000,0 << >>")) + pad, header->sectionSizeHint(1)});
+    const int timeWidth =
+        std::max({120, rows.horizontalAdvance(QStringLiteral("00:00:00,0")) + pad, header->sectionSizeHint(0)});
+    const int levelWidth =
+        std::max({80, rows.horizontalAdvance(QStringLiteral("000,0 << >>")) + pad, header->sectionSizeHint(1)});
     const int frame = 2 * ListView->frameWidth();
     int listWidth = timeWidth + levelWidth + frame;
     const int listHeight = header->sizeHint().height() + RowsShown * rowHeight + frame;

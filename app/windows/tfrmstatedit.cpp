@@ -229,9 +229,8 @@ TfrmStatEdit::TfrmStatEdit(QWidget* owner) : QDialog(owner)
 
 QLineEdit* TfrmStatEdit::HourEdit(int index) const
 {
-    QLineEdit* const edits[12] = {edWdNightLow, edWdNightHigh, edWdDay1Low, edWdDay1High,
-                                  edWdDay2Low,  edWdDay2High,  edSdNightLow, edSdNightHigh,
-                                  edSdDay1Low,  edSdDay1High,  edSdDay2Low,  edSdDay2High};
+    QLineEdit* const edits[12] = {edWdNightLow, edWdNightHigh, edWdDay1Low, edWdDay1High, edWdDay2Low, edWdDay2High,
+                                  edSdNightLow, edSdNightHigh, edSdDay1Low, edSdDay1High, edSdDay2Low, edSdDay2High};
     return index >= 0 && index < 12 ? edits[index] : nullptr;
 }
 
@@ -257,7 +256,10 @@ void TfrmStatEdit::FormShow()
 }
 
 // Every way of closing hands over the result that the buttons left.
-void TfrmStatEdit::done(int) { QDialog::done(m_result); }
+void TfrmStatEdit::done(int)
+{
+    QDialog::done(m_result);
+}
 
 void TfrmStatEdit::bbtOkClick()
 {

@@ -27,7 +27,10 @@ const int DesignWidths[5] = {56, 57, 115, 115, 144};
 const char* const DefaultHours[6] = {"22", "6", "6", "18", "0", "0"};
 constexpr int FirstHourColumn = 11;
 
-QString threeDigits(const QString& text) { return QString::asprintf("%03d", StrToInt(text)); }
+QString threeDigits(const QString& text)
+{
+    return QString::asprintf("%03d", StrToInt(text));
+}
 }  // namespace
 
 TfrmStation::TfrmStation(QWidget* owner) : QDialog(owner)
@@ -71,20 +74,23 @@ TfrmStation::TfrmStation(QWidget* owner) : QDialog(owner)
     using platform::Guard;
     connect(stgList, &QTableWidget::cellClicked, this, Guard([this] { stgListClick(); }));
     connect(stgList, &QTableWidget::currentCellChanged, this, Guard([this] {
-        if (stgList->hasFocus())  // keyboard moves; code that moves the selection sets ActiveRow itself
-            stgListClick();
-    }));
+                if (stgList->hasFocus())  // keyboard moves; code that moves the selection sets ActiveRow itself
+                    stgListClick();
+            }));
     connect(stgList, &QTableWidget::cellDoubleClicked, this, Guard([this] {
-        stgListClick();
-        stgListDblClick();
-    }));
+                stgListClick();
+                stgListDblClick();
+            }));
     connect(bbtNew, &QPushButton::clicked, this, Guard([this] { bbtNewClick(); }));
     connect(bbtEdit, &QPushButton::clicked, this, Guard([this] { bbtEditClick(); }));
     connect(bbtDelete, &QPushButton::clicked, this, Guard([this] { bbtDeleteClick(); }));
     connect(bbtExit, &QPushButton::clicked, this, [this] { done(1); });
 }
 
-void TfrmStation::reject() { done(2); }
+void TfrmStation::reject()
+{
+    done(2);
+}
 
 void TfrmStation::showEvent(QShowEvent* e)
 {
@@ -96,8 +102,8 @@ void TfrmStation::FitColumns()
 {
     int total = 0;
     for (int c = 0; c < 5; ++c) {
-        const int w = std::max({DesignWidths[c], stgList->ContentWidth(c),
-                                stgList->horizontalHeader()->sectionSizeHint(c)});
+        const int w =
+            std::max({DesignWidths[c], stgList->ContentWidth(c), stgList->horizontalHeader()->sectionSizeHint(c)});
         stgList->setColumnWidth(c, w);
         total += w;
     }
@@ -229,8 +235,8 @@ void TfrmStation::UpdateButtons()
 
 QString TfrmStation::RowLabel(int row) const
 {
-    return stgList->Cells(2, row) + QStringLiteral(" (") + stgList->Cells(0, row) +
-           QStringLiteral("/") + stgList->Cells(1, row) + QStringLiteral(")");
+    return stgList->Cells(2, row) + QStringLiteral(" (") + stgList->Cells(0, row) + QStringLiteral("/")
+           + stgList->Cells(1, row) + QStringLiteral(")");
 }
 
 void TfrmStation::FillStationBox()
@@ -244,9 +250,17 @@ void TfrmStation::FillStationBox()
 QStringList TfrmStation::DefaultRow()
 {
     const QString zone = frmTimezone ? frmTimezone->ZoneText(-3600) : TfrmTimezone::ZoneEntries()[4];
-    QStringList row = {QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), zone,
-                       QStringLiteral("-3600"), QStringLiteral("1"), QStringLiteral("38353"),
-                       QStringLiteral("255.255.255.0"), QStringLiteral("kqv"), QStringLiteral("kqv")};
+    QStringList row = {QStringLiteral("0"),
+                       QStringLiteral("0"),
+                       QString(),
+                       QString(),
+                       zone,
+                       QStringLiteral("-3600"),
+                       QStringLiteral("1"),
+                       QStringLiteral("38353"),
+                       QStringLiteral("255.255.255.0"),
+                       QStringLiteral("kqv"),
+                       QStringLiteral("kqv")};
     for (int day = 0; day < 2; ++day)
         for (const char* h : DefaultHours)
             row << QString::fromLatin1(h);
@@ -283,7 +297,10 @@ void TfrmStation::stgListClick()
         ActiveRow = r;
 }
 
-void TfrmStation::stgListDblClick() { bbtExit->click(); }
+void TfrmStation::stgListDblClick()
+{
+    bbtExit->click();
+}
 
 void TfrmStation::bbtNewClick()
 {

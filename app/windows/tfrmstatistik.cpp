@@ -152,9 +152,9 @@ TfrmStatistik::TfrmStatistik(QWidget* owner) : QDialog(owner)
 
     using platform::Guard;
     connect(bbtOk, &QPushButton::clicked, this, Guard([this] {
-        bbtOkClick();
-        done(2);
-    }));
+                bbtOkClick();
+                done(2);
+            }));
     connect(btnTakeOver, &QPushButton::clicked, this, [this] { done(1); });
     // While the device is asked, Escape and the close box press it as well.
     platform::SetAbortButton(this, bbtOk);
@@ -358,7 +358,8 @@ bool TfrmStatistik::DrawYear(QImage& image, int year)
                    ToQColor(CalendarCellColour(files)));
         return StopDrawing == 0;
     };
-    const bool complete = m_source && ScanCalendarYear(*m_source, year, CurrentStation.StationNumber, monthStarted, cell);
+    const bool complete =
+        m_source && ScanCalendarYear(*m_source, year, CurrentStation.StationNumber, monthStarted, cell);
     DeviceScanEnded();
     lblLoading->setText(MainWindowState().SourceLine());
     return complete;

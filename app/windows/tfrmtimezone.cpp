@@ -16,7 +16,10 @@ TfrmTimezone* frmTimezone = nullptr;
 
 namespace {
 // Offset part of an entry: characters 5 to 10 (what there is of them).
-QString offsetOf(const QString& entry) { return entry.mid(4, 6); }
+QString offsetOf(const QString& entry)
+{
+    return entry.mid(4, 6);
+}
 }  // namespace
 
 const QStringList& TfrmTimezone::ZoneEntries()
@@ -99,8 +102,7 @@ void TfrmTimezone::SelectZone()
 {
     // 64 bits: a bias of INT_MIN from a damaged file has no 32-bit magnitude.
     const long long a = std::llabs(static_cast<long long>(ZoneBias));
-    const QString s = QString::asprintf("%s%02lld:%02lld", ZoneBias <= 0 ? "+" : "-", a / 3600,
-                                        (a / 60) % 60);
+    const QString s = QString::asprintf("%s%02lld:%02lld", ZoneBias <= 0 ? "+" : "-", a / 3600, (a / 60) % 60);
     // A zone without an entry selects nothing: OK must not store a zone nobody chose.
     int found = -1;
     for (int i = 0; i < cobZones->count() && found < 0; ++i) {

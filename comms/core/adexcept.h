@@ -12,7 +12,10 @@ QString MessageNumberToString(int16_t Code);
 // The message of Code: the table's, else the operating system's text with line breaks and
 // double blanks taken out, else empty.
 QString LnkrLoadStr(int16_t Code);
-inline QString ErrorMsg(int16_t Code) { return LnkrLoadStr(Code); }
+inline QString ErrorMsg(int16_t Code)
+{
+    return LnkrLoadStr(Code);
+}
 // LnkrLoadStr into Dest (at least 256 bytes), zero-terminated; returns Dest.
 char* LnkrLoadZ(char* Dest, int16_t Code);
 

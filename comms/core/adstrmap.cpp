@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr int32_t magnitude(int32_t c) { return c < 0 ? -c : c; }
+constexpr int32_t magnitude(int32_t c)
+{
+    return c < 0 ? -c : c;
+}
 
 // Rows of the groups this system reaches, plus the dispatch-log texts.
 constexpr std::array kTable = std::to_array<TAdStrMapEntry>({
@@ -230,5 +233,11 @@ static_assert(sortedAndUnique(), "the message table must be in ascending order o
 
 }  // namespace
 
-const TAdStrMapEntry* AdStrMapTable() { return kTable.data(); }
-std::size_t AdStrMapCount() { return kTable.size(); }
+const TAdStrMapEntry* AdStrMapTable()
+{
+    return kTable.data();
+}
+std::size_t AdStrMapCount()
+{
+    return kTable.size();
+}

@@ -5,8 +5,7 @@
 
 #include <iterator>
 
-EAPDException::EAPDException(int Code, bool)
-    : Exception(LnkrLoadStr(int16_t(MapCodeToStringID(Code)))), ErrorCode(Code)
+EAPDException::EAPDException(int Code, bool) : Exception(LnkrLoadStr(int16_t(MapCodeToStringID(Code)))), ErrorCode(Code)
 {
 }
 

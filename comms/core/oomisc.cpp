@@ -23,9 +23,9 @@ uint64_t steadyMs()
     const uint64_t units = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     if (divisor != 0)
         return units / divisor;
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 int32_t capTicks(int64_t t)
@@ -80,7 +80,10 @@ uint32_t PerfTicksPerMsFor(uint64_t Frequency)
     return d;
 }
 
-void SetAdClockSource(TAdClockSource Source) { g_source.store(Source); }
+void SetAdClockSource(TAdClockSource Source)
+{
+    g_source.store(Source);
+}
 
 uint64_t AdTimeGetTime64()
 {
@@ -88,15 +91,30 @@ uint64_t AdTimeGetTime64()
     return src ? src() : steadyMs();
 }
 
-uint32_t AdTimeGetTime() { return uint32_t(AdTimeGetTime64()); }
+uint32_t AdTimeGetTime()
+{
+    return uint32_t(AdTimeGetTime64());
+}
 
-int64_t AdCurrentTicks() { return int64_t(AdTimeGetTime64() / MsPerTick); }
+int64_t AdCurrentTicks()
+{
+    return int64_t(AdTimeGetTime64() / MsPerTick);
+}
 
-int32_t Secs2Ticks(int32_t Secs) { return capTicks(int64_t(Secs) * 1675 / 92); }
+int32_t Secs2Ticks(int32_t Secs)
+{
+    return capTicks(int64_t(Secs) * 1675 / 92);
+}
 
-int32_t MSecs2Ticks(int32_t MSecs) { return capTicks(int64_t(MSecs) * 1675 / 92000); }
+int32_t MSecs2Ticks(int32_t MSecs)
+{
+    return capTicks(int64_t(MSecs) * 1675 / 92000);
+}
 
-int32_t Ticks2Secs(int32_t Ticks) { return int32_t((int64_t(Ticks) + 9) * 92 / 1675); }
+int32_t Ticks2Secs(int32_t Ticks)
+{
+    return int32_t((int64_t(Ticks) + 9) * 92 / 1675);
+}
 
 void NewTimer(EventTimer& ET, int32_t Ticks)
 {
@@ -107,7 +125,10 @@ void NewTimer(EventTimer& ET, int32_t Ticks)
     ET.ExpireTicks = now + Ticks;
 }
 
-void NewTimerSecs(EventTimer& ET, int32_t Secs) { NewTimer(ET, Secs2Ticks(Secs)); }
+void NewTimerSecs(EventTimer& ET, int32_t Secs)
+{
+    NewTimer(ET, Secs2Ticks(Secs));
+}
 
 // The clock never runs backwards; the branches for a tick below the start keep a timer sane
 // if a record was filled by hand.
@@ -129,7 +150,10 @@ int32_t ElapsedTime(const EventTimer& ET)
     return capTicks(now + (MaxTicks - ET.StartTicks));
 }
 
-int32_t ElapsedTimeInSecs(const EventTimer& ET) { return Ticks2Secs(ElapsedTime(ET)); }
+int32_t ElapsedTimeInSecs(const EventTimer& ET)
+{
+    return Ticks2Secs(ElapsedTime(ET));
+}
 
 int32_t RemainingTime(const EventTimer& ET)
 {
@@ -138,7 +162,10 @@ int32_t RemainingTime(const EventTimer& ET)
     return left < 0 ? 0 : capTicks(left);
 }
 
-int32_t RemainingTimeInSecs(const EventTimer& ET) { return Ticks2Secs(RemainingTime(ET)); }
+int32_t RemainingTimeInSecs(const EventTimer& ET)
+{
+    return Ticks2Secs(RemainingTime(ET));
+}
 
 int SafeYield()
 {

@@ -71,21 +71,48 @@ int32_t DelayMS(int32_t MSecs);
 // to one thread at a time.
 
 // Modem initialisation strings that come with the library.
-inline constexpr const char* ModemInitStrings[5] = {"ATE0Q0V1X4S0=0S2=43", "ATE0Q0V1X3S0=0S2=43",
-    "ATE0Q0V1X2S0=0S2=43", "ATE0Q0V1X1S0=0S2=43", "ATE0Q0V1S0=0S2=43"};
+inline constexpr const char* ModemInitStrings[5] = {"ATE0Q0V1X4S0=0S2=43", "ATE0Q0V1X3S0=0S2=43", "ATE0Q0V1X2S0=0S2=43",
+                                                    "ATE0Q0V1X1S0=0S2=43", "ATE0Q0V1S0=0S2=43"};
 
-inline uint32_t MinWord(uint32_t A, uint32_t B) { return A < B ? A : B; }
+inline uint32_t MinWord(uint32_t A, uint32_t B)
+{
+    return A < B ? A : B;
+}
 
-inline bool FlagIsSet(uint32_t Flags, uint32_t Mask) { return (Flags & Mask) != 0; }
-inline bool ByteFlagIsSet(uint8_t Flags, uint8_t Mask) { return (Flags & Mask) != 0; }
-inline void SetFlag(uint32_t& Flags, uint32_t Mask) { Flags |= Mask; }
-inline void ClearFlag(uint32_t& Flags, uint32_t Mask) { Flags &= ~Mask; }
-inline void SetByteFlag(uint8_t& Flags, uint8_t Mask) { Flags = uint8_t(Flags | Mask); }
-inline void ClearByteFlag(uint8_t& Flags, uint8_t Mask) { Flags = uint8_t(Flags & ~Mask); }
+inline bool FlagIsSet(uint32_t Flags, uint32_t Mask)
+{
+    return (Flags & Mask) != 0;
+}
+inline bool ByteFlagIsSet(uint8_t Flags, uint8_t Mask)
+{
+    return (Flags & Mask) != 0;
+}
+inline void SetFlag(uint32_t& Flags, uint32_t Mask)
+{
+    Flags |= Mask;
+}
+inline void ClearFlag(uint32_t& Flags, uint32_t Mask)
+{
+    Flags &= ~Mask;
+}
+inline void SetByteFlag(uint8_t& Flags, uint8_t Mask)
+{
+    Flags = uint8_t(Flags | Mask);
+}
+inline void ClearByteFlag(uint8_t& Flags, uint8_t Mask)
+{
+    Flags = uint8_t(Flags & ~Mask);
+}
 
 // P advanced by a byte count.
-inline void* AddWordToPtr(void* P, uint16_t W) { return static_cast<char*>(P) + W; }
-inline void* GetPtr(void* P, int32_t Offset) { return static_cast<char*>(P) + Offset; }
+inline void* AddWordToPtr(void* P, uint16_t W)
+{
+    return static_cast<char*>(P) + W;
+}
+inline void* GetPtr(void* P, int32_t Offset)
+{
+    return static_cast<char*>(P) + Offset;
+}
 
 // Inverts every bit of Len bytes.
 void NotBuffer(void* Buf, uint32_t Len);

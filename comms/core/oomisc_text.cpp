@@ -63,7 +63,10 @@ bool TLineReader::NextLine(QByteArray& S)
     }
 }
 
-TAdStr::TAdStr(uint32_t MaxLen) { SetMaxLen(MaxLen); }
+TAdStr::TAdStr(uint32_t MaxLen)
+{
+    SetMaxLen(MaxLen);
+}
 
 void TAdStr::SetMaxLen(uint32_t Value)
 {
@@ -90,7 +93,10 @@ void TAdStr::Reserve(uint32_t NewLen)
         Resize(NewLen);
 }
 
-void TAdStr::Append(const QByteArray& S) { Insert(S, len_ + 1); }
+void TAdStr::Append(const QByteArray& S)
+{
+    Insert(S, len_ + 1);
+}
 
 void TAdStr::AppendBuff(const char* P)
 {
@@ -98,9 +104,15 @@ void TAdStr::AppendBuff(const char* P)
         Append(QByteArray(P));
 }
 
-void TAdStr::AppendTAdStr(const TAdStr& Other) { Append(QByteArray(Other.Data(), Other.len_)); }
+void TAdStr::AppendTAdStr(const TAdStr& Other)
+{
+    Append(QByteArray(Other.Data(), Other.len_));
+}
 
-void TAdStr::Prepend(const QByteArray& S) { Insert(S, 1); }
+void TAdStr::Prepend(const QByteArray& S)
+{
+    Insert(S, 1);
+}
 
 void TAdStr::Insert(const QByteArray& S, uint32_t Pos)
 {
@@ -135,7 +147,10 @@ QByteArray TAdStr::Copy(uint32_t Pos, uint32_t Count) const
     return QByteArray(buf_.data() + at, qsizetype(std::min(Count, len_ - at)));
 }
 
-uint32_t TAdStr::Pos(const QByteArray& S) { return PosIdx(S, 1); }
+uint32_t TAdStr::Pos(const QByteArray& S)
+{
+    return PosIdx(S, 1);
+}
 
 uint32_t TAdStr::PosIdx(const QByteArray& S, uint32_t From)
 {
@@ -174,13 +189,37 @@ void TAdStr::SetLen(uint32_t N)
         buf_[N] = '\0';
 }
 
-char TAdStr::Char(uint32_t Index) const { return Index < buf_.size() ? buf_[Index] : '\0'; }
+char TAdStr::Char(uint32_t Index) const
+{
+    return Index < buf_.size() ? buf_[Index] : '\0';
+}
 
-void TAdStr::SetCursor(int64_t Index) { cur_ = uint32_t(std::clamp<int64_t>(Index, 0, maxLen_)); }
+void TAdStr::SetCursor(int64_t Index)
+{
+    cur_ = uint32_t(std::clamp<int64_t>(Index, 0, maxLen_));
+}
 
-void TAdStr::First() { SetCursor(0); }
-void TAdStr::Last() { SetCursor(int64_t(len_) - 1); }
-void TAdStr::Next() { SetCursor(int64_t(cur_) + 1); }
-void TAdStr::Prev() { SetCursor(int64_t(cur_) - 1); }
-void TAdStr::MoveBy(int32_t N) { SetCursor(int64_t(cur_) + N); }
-void TAdStr::GotoPos(uint32_t Pos) { SetCursor(int64_t(Pos) - 1); }
+void TAdStr::First()
+{
+    SetCursor(0);
+}
+void TAdStr::Last()
+{
+    SetCursor(int64_t(len_) - 1);
+}
+void TAdStr::Next()
+{
+    SetCursor(int64_t(cur_) + 1);
+}
+void TAdStr::Prev()
+{
+    SetCursor(int64_t(cur_) - 1);
+}
+void TAdStr::MoveBy(int32_t N)
+{
+    SetCursor(int64_t(cur_) + N);
+}
+void TAdStr::GotoPos(uint32_t Pos)
+{
+    SetCursor(int64_t(Pos) - 1);
+}

@@ -29,9 +29,15 @@ char* writeZ(char* Dest, size_t DestSize, std::string_view text)
     return Dest;
 }
 
-std::string_view view(const char* S) { return S ? std::string_view(S) : std::string_view(); }
+std::string_view view(const char* S)
+{
+    return S ? std::string_view(S) : std::string_view();
+}
 
-bool isDelimiter(char c) { return c == '\\' || c == ':'; }
+bool isDelimiter(char c)
+{
+    return c == '\\' || c == ':';
+}
 
 size_t lastDelimiter(std::string_view path)
 {
@@ -188,9 +194,15 @@ bool ExistFileZ(const char* Name)
     return Name && *Name && ::stat(Name, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool IsWinNT() { return true; }
+bool IsWinNT()
+{
+    return true;
+}
 
-bool IsWin2000() { return false; }
+bool IsWin2000()
+{
+    return false;
+}
 
 int32_t ApWinExecAndWait32(const QString& FileName, const QString& CommandLine, int32_t /*Visibility*/)
 {

@@ -38,7 +38,8 @@ Queue& queue()
 void wakeGui()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { TApdSyncQueue::Drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { TApdSyncQueue::Drain(); }, Qt::QueuedConnection);
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ bool PostMessage(HWND Wnd, uint32_t Msg, uint32_t wParam, int32_t lParam)
     return true;
 }
 
-bool SendMessageTimeout(HWND Wnd, uint32_t Msg, uint32_t wParam, int32_t lParam, int TimeoutMs,
-                        int32_t* Result, const void* Token)
+bool SendMessageTimeout(HWND Wnd, uint32_t Msg, uint32_t wParam, int32_t lParam, int TimeoutMs, int32_t* Result,
+                        const void* Token)
 {
     bool delivered = false;
     int32_t answer = 0;

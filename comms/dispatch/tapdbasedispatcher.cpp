@@ -68,8 +68,14 @@ void TApdBaseDispatcher::CloseForDestroy()
     }
 }
 
-void TApdBaseDispatcher::LockPortList() { portListLock().lock(); }
-void TApdBaseDispatcher::UnlockPortList() { portListLock().unlock(); }
+void TApdBaseDispatcher::LockPortList()
+{
+    portListLock().lock();
+}
+void TApdBaseDispatcher::UnlockPortList()
+{
+    portListLock().unlock();
+}
 
 int TApdBaseDispatcher::PortListCount()
 {
@@ -170,18 +176,27 @@ void TApdBaseDispatcher::DonePortPrim()
     OBufHead = OBufTail = 0;
 }
 
-void TApdBaseDispatcher::SetThreadBoost(uint8_t Boost) { ThreadBoost = Boost; }
+void TApdBaseDispatcher::SetThreadBoost(uint8_t Boost)
+{
+    ThreadBoost = Boost;
+}
 
 // ---- Data in ----
 
-uint64_t TApdBaseDispatcher::ReadPos() const { return DBufTail + (DataNotify ? uint64_t(TakenNow) : 0); }
+uint64_t TApdBaseDispatcher::ReadPos() const
+{
+    return DBufTail + (DataNotify ? uint64_t(TakenNow) : 0);
+}
 
 bool TApdBaseDispatcher::DBufFull() const
 {
     return !DBuffer.empty() && DBufHead - DBufTail >= uint64_t(DispatchBufferSize);
 }
 
-bool TApdBaseDispatcher::CharReady() { return InBuffUsed() > 0; }
+bool TApdBaseDispatcher::CharReady()
+{
+    return InBuffUsed() > 0;
+}
 
 int TApdBaseDispatcher::InBuffUsed()
 {
@@ -261,9 +276,15 @@ int TApdBaseDispatcher::FlushInBuffer()
 
 // ---- Data out ----
 
-int TApdBaseDispatcher::PutChar(char Ch) { return PutBlock(&Ch, 1); }
+int TApdBaseDispatcher::PutChar(char Ch)
+{
+    return PutBlock(&Ch, 1);
+}
 
-int TApdBaseDispatcher::PutString(const QByteArray& S) { return PutBlock(S.constData(), int(S.size())); }
+int TApdBaseDispatcher::PutString(const QByteArray& S)
+{
+    return PutBlock(S.constData(), int(S.size()));
+}
 
 int TApdBaseDispatcher::PutBlock(const char* Buf, int Len)
 {
@@ -304,9 +325,15 @@ int TApdBaseDispatcher::OutBuffUsed()
     return int(stat.cbOutQue);
 }
 
-int TApdBaseDispatcher::OutBuffFree() { return OutQue - OutBuffUsed(); }
+int TApdBaseDispatcher::OutBuffFree()
+{
+    return OutQue - OutBuffUsed();
+}
 
-int TApdBaseDispatcher::FlushOutBuffer() { return FlushCom(0); }
+int TApdBaseDispatcher::FlushOutBuffer()
+{
+    return FlushCom(0);
+}
 
 void TApdBaseDispatcher::BufferSizes(int& InSize, int& OutSize)
 {

@@ -39,9 +39,9 @@
 // - The port list has its own process-wide lock (LockPortList).
 
 // Notification messages; lParam = dispatcher Handle shl 16 + data.
-inline constexpr uint32_t wmTriggerAvail = 0x7E01;   // wParam: bytes available
-inline constexpr uint32_t wmTriggerData = 0x7E02;    // wParam: trigger handle; data: its length
-inline constexpr uint32_t wmTriggerTimer = 0x7E03;   // wParam: trigger handle
+inline constexpr uint32_t wmTriggerAvail = 0x7E01;  // wParam: bytes available
+inline constexpr uint32_t wmTriggerData = 0x7E02;  // wParam: trigger handle; data: its length
+inline constexpr uint32_t wmTriggerTimer = 0x7E03;  // wParam: trigger handle
 inline constexpr uint32_t wmTriggerStatus = 0x7E04;  // wParam: trigger handle; data: by kind
 
 inline constexpr int DispatchBufferSize = 8192;
@@ -60,7 +60,7 @@ using TApdNotifyEvent = std::function<void(uint32_t Msg, uint32_t wParam, int32_
 struct TTimerTrigger {
     int32_t Handle = 0;
     EventTimer ET;
-    int32_t Ticks = 0;   // the last duration
+    int32_t Ticks = 0;  // the last duration
     int32_t Valid = -1;  // set at creation, not read
     bool Active = false;
 };
@@ -89,7 +89,10 @@ struct TTriggerSave {
     std::vector<TStatusTrigger> StatusTriggers;
 };
 
-inline int ClassifyStatusTrigger(int32_t Handle) { return Handle & 7; }
+inline int ClassifyStatusTrigger(int32_t Handle)
+{
+    return Handle & 7;
+}
 
 class TApdBaseDispatcher {
 public:
@@ -103,16 +106,16 @@ public:
     // ReadCom and GetComError from the dispatcher thread (ExtractData) and WriteCom and
     // GetComError from any thread (PutBlock); the others from the thread that opens, closes
     // or sets the line.
-    virtual int EscapeComFunction(int Func) = 0;             // DTR/RTS/break/XON escapes
-    virtual int FlushCom(int Queue) = 0;                     // 0 output, 1 input
+    virtual int EscapeComFunction(int Func) = 0;  // DTR/RTS/break/XON escapes
+    virtual int FlushCom(int Queue) = 0;  // 0 output, 1 input
     // Line-error flags (1,2,4,8,16) since the last call; Stat filled, cbOutQue = bytes in the
     // output ring. Called with DispLock or OutLock held: it may take OutLock only.
     virtual int GetComError(TComStat& Stat) = 0;
     virtual int GetComEventMask(int EvtMask) = 0;
     virtual int GetComState(TDCB& DCB) = 0;
-    virtual int ReadCom(char* Buf, int Size) = 0;            // bytes read, never blocks; < 0 failure
+    virtual int ReadCom(char* Buf, int Size) = 0;  // bytes read, never blocks; < 0 failure
     virtual int SetComState(TDCB& DCB) = 0;
-    virtual int WriteCom(const char* Buf, int Size) = 0;     // queue Size bytes (OutRingWrite); Size or < 1
+    virtual int WriteCom(const char* Buf, int Size) = 0;  // queue Size bytes (OutRingWrite); Size or < 1
     virtual bool WaitComEvent(uint32_t& EvtMask) = 0;
     virtual bool SetupCom(int InSize, int OutSize) = 0;
     // Stops the threads (StopDispatcher, when DispActive) and releases both rings; idempotent.
@@ -120,7 +123,7 @@ public:
     // must then not join that thread.
     virtual void DonePortPrim();
     virtual void StartDispatcher() = 0;
-    virtual void StopDispatcher() = 0;                       // idempotent; no lock held while joining
+    virtual void StopDispatcher() = 0;  // idempotent; no lock held while joining
     virtual int OpenCom(const QString& Name, int InQueue, int OutQueue) = 0;  // handle >= 0 or code
     virtual int CloseCom() = 0;
     virtual int ProcessCommunications() = 0;
@@ -149,7 +152,7 @@ public:
     int PeekChar(char& Ch, int Count);  // Count-th byte from the read position, 1 = next
     int GetChar(char& Ch);
     int PeekBlock(char* Buf, int Len);  // Len or ecBufferIsEmpty
-    int GetBlock(char* Buf, int Len);   // Len or ecBufferIsEmpty, all or nothing
+    int GetBlock(char* Buf, int Len);  // Len or ecBufferIsEmpty, all or nothing
     int InBuffUsed();
     int InBuffFree();
     int FlushInBuffer();
@@ -252,28 +255,29 @@ public:
     void OutRingClear();
 
     // ---- State ----
-    QObject* Owner;                    // not owned
-    int32_t Handle = -1;               // index in the port list
+    QObject* Owner;  // not owned
+    int32_t Handle = -1;  // index in the port list
     std::atomic<int32_t> ComHandle{-1};  // the open device; negative while closed
-    QString DeviceName;                // for the dispatch log's header
-    std::atomic<uint32_t> LastError{0};  // accumulated line errors (1 rx overrun, 2 overrun, 4 parity, 8 framing, 16 break)
+    QString DeviceName;  // for the dispatch log's header
+    std::atomic<uint32_t> LastError{
+        0};  // accumulated line errors (1 rx overrun, 2 overrun, 4 parity, 8 framing, 16 break)
     int32_t InQue = 0;
     int32_t OutQue = 0;
-    uint8_t ModemStatus = 0;           // MainLock
-    TComStat ComStatus;                // OutLock
-    TDCB DCB;                          // MainLock
-    uint32_t Baud = 115200;            // MainLock
-    uint32_t Options = 0;              // MainLock
+    uint8_t ModemStatus = 0;  // MainLock
+    TComStat ComStatus;  // OutLock
+    TDCB DCB;  // MainLock
+    uint32_t Baud = 115200;  // MainLock
+    uint32_t Options = 0;  // MainLock
     bool DTRState = false, DTRAuto = false, RTSState = false, RTSAuto = false;  // MainLock
     std::unique_ptr<THiddenWindow> DispatcherWindow;
     bool RS485Mode = false;
     uint16_t BaseAddress = 0;
     std::atomic<bool> PortNotify{false};
     std::atomic<bool> HandlersInstalled{false};
-    int32_t LenTrigger = 0;            // MainLock
-    bool StatHit = false;              // MainLock
-    uint64_t LastCheckPos = 0;         // dispatcher thread
-    uint64_t LastLenPos = 0;           // dispatcher thread
+    int32_t LenTrigger = 0;  // MainLock
+    bool StatHit = false;  // MainLock
+    uint64_t LastCheckPos = 0;  // dispatcher thread
+    uint64_t LastLenPos = 0;  // dispatcher thread
 
     // Worker-thread state of the serial layer.
     std::atomic<bool> KillThreads{false};
@@ -291,11 +295,11 @@ public:
     std::atomic<bool> NotifyBusy{false};
     std::atomic<bool> WaitBusy{false};
     bool EventBusy() const { return NotifyBusy || WaitBusy; }
-    bool PurgePending = false;         // MainLock
+    bool PurgePending = false;  // MainLock
     std::atomic<bool> ClosePending{false};
     std::atomic<bool> OutSentPending{false};
-    uint32_t TimeBase = 0;             // AdTimeGetTime at open
-    int32_t TriggerCounter = 1;        // MainLock
+    uint32_t TimeBase = 0;  // AdTimeGetTime at open
+    int32_t TriggerCounter = 1;  // MainLock
 
 protected:
     // Shared part of opening (both the serial and the socket layer): sizes, both rings,
@@ -309,17 +313,28 @@ protected:
     virtual void LogHeaderInfo(QString& Compiler, QString& OperatingSystem, QDateTime& Now);
 
 private:
-    struct WndHandler { HWND Wnd; bool Deleted; };
-    struct ProcHandler { TApdNotifyProc Proc; bool Deleted; };
-    struct EventHandler { const void* Key; TApdNotifyEvent Method; bool Deleted; bool Sync; };
+    struct WndHandler {
+        HWND Wnd;
+        bool Deleted;
+    };
+    struct ProcHandler {
+        TApdNotifyProc Proc;
+        bool Deleted;
+    };
+    struct EventHandler {
+        const void* Key;
+        TApdNotifyEvent Method;
+        bool Deleted;
+        bool Sync;
+    };
 
     static TApdBaseDispatcher* FindComRec(int Cid, bool (*IsClass)(const TApdBaseDispatcher*));
     int GetTriggerHandle();
     void RegisterEvent(const void* Key, TApdNotifyEvent Method, bool Sync);
     bool MatchDataTrigger(TDataTrigger& T, char C);
     void EndNotify();
-    uint64_t ReadPos() const;          // DispLock
-    bool DBufFull() const;             // DispLock
+    uint64_t ReadPos() const;  // DispLock
+    bool DBufFull() const;  // DispLock
     int WriteTraceOrLog(const QString& FName, bool Append, bool InHex, bool AllHex, bool Log);
     void WriteDispatchLog(std::FILE* F, bool InHex, bool AllHex);
     void WriteTrace(std::FILE* F, bool InHex, bool AllHex);
@@ -336,9 +351,9 @@ private:
     std::vector<char> DBuffer;
     uint64_t DBufHead = 0;
     uint64_t DBufTail = 0;
-    bool DataNotify = false;           // DispLock
-    int32_t TakenNow = 0;              // DispLock
-    int32_t TakenMax = 0;              // DispLock
+    bool DataNotify = false;  // DispLock
+    int32_t TakenNow = 0;  // DispLock
+    int32_t TakenMax = 0;  // DispLock
 
     // Output ring, counted the same way.
     std::vector<char> OBuffer;

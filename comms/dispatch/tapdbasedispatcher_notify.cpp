@@ -11,7 +11,10 @@ namespace {
 
 constexpr int kWndTimeoutMs = 3000;
 
-uint32_t makeLParam(int32_t handle, uint32_t data) { return (uint32_t(handle) << 16) + data; }
+uint32_t makeLParam(int32_t handle, uint32_t data)
+{
+    return (uint32_t(handle) << 16) + data;
+}
 
 }  // namespace
 
@@ -52,9 +55,7 @@ bool TApdBaseDispatcher::CheckStatusTriggers()
                 continue;
             bool fires = false;
             switch (t.Kind) {
-            case stModem:
-                fires = (((t.Value & 0xFF) ^ ModemStatus) & (t.Value >> 8)) != 0;
-                break;
+            case stModem: fires = (((t.Value & 0xFF) ^ ModemStatus) & (t.Value >> 8)) != 0; break;
             case stLine:
                 if ((t.Value & LastError) != 0) {
                     fires = true;
@@ -69,11 +70,8 @@ bool TApdBaseDispatcher::CheckStatusTriggers()
                 fires = outUsed <= int(t.Value);
                 data = uint32_t(std::max(outUsed, 0));
                 break;
-            case stOutSent:
-                fires = OutSentPending.exchange(false);
-                break;
-            default:
-                break;
+            case stOutSent: fires = OutSentPending.exchange(false); break;
+            default: break;
             }
             if (fires) {
                 t.Armed = false;

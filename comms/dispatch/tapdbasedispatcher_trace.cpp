@@ -75,8 +75,8 @@ QByteArray operatingSystemName()
         return "Unknown";
     int major = 0, minor = 0;
     std::sscanf(u.release, "%d.%d", &major, &minor);
-    return QByteArray(u.sysname) + ' ' + QByteArray::number(major) + '.' + QByteArray::number(minor) + ' ' +
-           QByteArray(u.release);
+    return QByteArray(u.sysname) + ' ' + QByteArray::number(major) + '.' + QByteArray::number(minor) + ' '
+           + QByteArray(u.release);
 }
 
 }  // namespace
@@ -273,7 +273,10 @@ void TApdBaseDispatcher::AbortDispatchLogging()
     DLoggingMax = DLoggingFree = DLoggingHead = DLoggingTail = 0;
 }
 
-uint32_t TApdBaseDispatcher::GetDispatchTime() { return AdTimeGetTime() - TimeBase; }
+uint32_t TApdBaseDispatcher::GetDispatchTime()
+{
+    return AdTimeGetTime() - TimeBase;
+}
 
 void TApdBaseDispatcher::AddDispatchEntry(TDispatchType Type, TDispatchSubType SubType, uint32_t Data,
                                           const void* Buffer, uint32_t BufferLen)
@@ -380,7 +383,7 @@ void TApdBaseDispatcher::WriteDispatchLog(std::FILE* F, bool InHex, bool AllHex)
     std::fprintf(F, "%s\n", LnkrLoadStr(sdispHeader).toLatin1().constData());
     std::fprintf(F, "%s\n", LnkrLoadStr(sdispHeaderLine).toLatin1().constData());
 
-    static const char* const kKinds[] = {"(Not active)", "(Modem status)", "(Line status)",
+    static const char* const kKinds[] = {"(Not active)",         "(Modem status)",       "(Line status)",
                                          "(Output buffer free)", "(Output buffer used)", "(Output sent)"};
     std::vector<char> bytes(DLoggingMax);
     TDispatchRecord rec;
@@ -391,11 +394,12 @@ void TApdBaseDispatcher::WriteDispatchLog(std::FILE* F, bool InHex, bool AllHex)
         QByteArray time(digits);
         time.insert(time.size() - 3, '.');
         const QByteArray type = LnkrLoadStr(int16_t(sdtBase + rec.DispatchType)).toLatin1();
-        const QByteArray sub =
-            rec.DispatchSubType == dstNone ? QByteArray() : LnkrLoadStr(int16_t(sdstBase + rec.DispatchSubType)).toLatin1();
+        const QByteArray sub = rec.DispatchSubType == dstNone
+                                   ? QByteArray()
+                                   : LnkrLoadStr(int16_t(sdstBase + rec.DispatchSubType)).toLatin1();
         std::fprintf(F, "%8s  %-8s  %-12s  %.8x  ", time.constData(), type.constData(), sub.constData(), rec.Data);
-        const bool statusKind = (rec.DispatchType == dtTriggerAlloc || rec.DispatchType == dtTriggerDispose) &&
-                                rec.DispatchSubType == dstStatusTrigger;
+        const bool statusKind = (rec.DispatchType == dtTriggerAlloc || rec.DispatchType == dtTriggerDispose)
+                                && rec.DispatchSubType == dstStatusTrigger;
         if (statusKind) {
             if (len >= 1 && uint8_t(bytes[0]) <= 5)
                 std::fputs(kKinds[uint8_t(bytes[0])], F);

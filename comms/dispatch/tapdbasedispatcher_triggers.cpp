@@ -10,7 +10,10 @@
 
 namespace {
 
-char upperCase(char c) { return char(QChar::toUpper(uchar(c))); }
+char upperCase(char c)
+{
+    return char(QChar::toUpper(uchar(c)));
+}
 
 }  // namespace
 
@@ -22,9 +25,9 @@ int TApdBaseDispatcher::GetTriggerHandle()
         return TriggerCounter++ * 8;
     for (int h = 8; h <= 4096; h += 8) {
         const bool used =
-            std::any_of(TimerTriggers.begin(), TimerTriggers.end(), [h](auto& t) { return t.Handle == h; }) ||
-            std::any_of(StatusTriggers.begin(), StatusTriggers.end(), [h](auto& t) { return (t.Handle & ~7) == h; }) ||
-            std::any_of(DataTriggers.begin(), DataTriggers.end(), [h](auto& t) { return t.Handle == h; });
+            std::any_of(TimerTriggers.begin(), TimerTriggers.end(), [h](auto& t) { return t.Handle == h; })
+            || std::any_of(StatusTriggers.begin(), StatusTriggers.end(), [h](auto& t) { return (t.Handle & ~7) == h; })
+            || std::any_of(DataTriggers.begin(), DataTriggers.end(), [h](auto& t) { return t.Handle == h; });
         if (!used)
             return h;
     }
@@ -140,15 +143,10 @@ int TApdBaseDispatcher::SetStatusTrigger(int32_t Handle, uint16_t Value, bool Ac
             // their states when armed the low byte.
             it->Value = uint16_t(((Value & 0xFF) << 8) | (ModemStatus & Value & 0xFF));
             break;
-        case stLine:
-            it->Value = uint16_t((Value & 0x0F) << 1);
-            break;
+        case stLine: it->Value = uint16_t((Value & 0x0F) << 1); break;
         case stOutBuffFree:
-        case stOutBuffUsed:
-            it->Value = Value;
-            break;
-        default:
-            break;
+        case stOutBuffUsed: it->Value = Value; break;
+        default: break;
         }
     }
     it->Armed = Activate;
@@ -362,12 +360,10 @@ void TApdBaseDispatcher::DeregisterEventTriggerHandler(const void* Key)
 void TApdBaseDispatcher::UpdateHandlerFlags(TApHandlerFlagUpdate Update)
 {
     std::lock_guard<std::recursive_mutex> lock(MainLock);
-    const bool installed = WndTriggerHandlers.size() >= 2 || !ProcTriggerHandlers.empty() ||
-                           !EventTriggerHandlers.empty();
+    const bool installed =
+        WndTriggerHandlers.size() >= 2 || !ProcTriggerHandlers.empty() || !EventTriggerHandlers.empty();
     switch (Update) {
-    case fuKeepPort:
-        HandlersInstalled = installed || PortNotify;
-        break;
+    case fuKeepPort: HandlersInstalled = installed || PortNotify; break;
     case fuEnablePort:
         PortNotify = true;
         HandlersInstalled = true;

@@ -4,12 +4,7 @@
 // Line settings record of a serial device, in the coding the dispatcher works with
 // (parity 0..4 = none, odd, even, mark, space; stop bits 0 = one, 1 = one and a half, 2 = two).
 enum : uint8_t { DTR_CONTROL_DISABLE = 0, DTR_CONTROL_ENABLE = 1, DTR_CONTROL_HANDSHAKE = 2 };
-enum : uint8_t {
-    RTS_CONTROL_DISABLE = 0,
-    RTS_CONTROL_ENABLE = 1,
-    RTS_CONTROL_HANDSHAKE = 2,
-    RTS_CONTROL_TOGGLE = 3
-};
+enum : uint8_t { RTS_CONTROL_DISABLE = 0, RTS_CONTROL_ENABLE = 1, RTS_CONTROL_HANDSHAKE = 2, RTS_CONTROL_TOGGLE = 3 };
 enum : uint8_t { ONESTOPBIT = 0, ONE5STOPBITS = 1, TWOSTOPBITS = 2 };
 
 struct TDCB {

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
 
 bool StartsWith(std::string_view S, std::string_view Prefix)
 {
@@ -112,20 +115,17 @@ TFtpReplyAction FtpReplyAction(TFtpProcessState State, int Code)
         case 257: return A::CurrentDir;
         default: return A::Default;
         }
-    case S::psMkDir:
-        return (Code == 250 || Code == 257) ? A::ToIdle : A::Default;
-    case S::Count:
-        break;
+    case S::psMkDir: return (Code == 250 || Code == 257) ? A::ToIdle : A::Default;
+    case S::Count: break;
     }
     return A::Default;
 }
 
 const char* FtpReplyActionName(TFtpReplyAction A)
 {
-    static constexpr const char* names[] = {"None",          "DataDisconnect", "Greeting", "SendPass",
-                                            "SendAcct",      "LoggedIn",       "PopCommand", "PasvConnect",
-                                            "TransferReply", "ToIdle",         "ToIdleComplete", "CmdDataAvail",
-                                            "CurrentDir",    "Default"};
+    static constexpr const char* names[] = {
+        "None",        "DataDisconnect", "Greeting", "SendPass",       "SendAcct",     "LoggedIn",   "PopCommand",
+        "PasvConnect", "TransferReply",  "ToIdle",   "ToIdleComplete", "CmdDataAvail", "CurrentDir", "Default"};
     static_assert(std::size(names) == size_t(TFtpReplyAction::Default) + 1);
     return names[size_t(A)];
 }
@@ -181,9 +181,9 @@ bool ParsePasvReply(std::string_view Reply, TFtpHostPort& Out)
 
 std::string FtpPortArgument(uint32_t Address, uint16_t Port)
 {
-    return std::to_string(Address >> 24) + ',' + std::to_string((Address >> 16) & 0xFF) + ',' +
-           std::to_string((Address >> 8) & 0xFF) + ',' + std::to_string(Address & 0xFF) + ',' +
-           std::to_string(Port >> 8) + ',' + std::to_string(Port & 0xFF);
+    return std::to_string(Address >> 24) + ',' + std::to_string((Address >> 16) & 0xFF) + ','
+           + std::to_string((Address >> 8) & 0xFF) + ',' + std::to_string(Address & 0xFF) + ','
+           + std::to_string(Port >> 8) + ',' + std::to_string(Port & 0xFF);
 }
 
 std::string FtpQuotedDirectory(std::string_view Reply)

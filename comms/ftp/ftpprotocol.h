@@ -20,13 +20,40 @@ inline const char* FtpStateName(TFtpProcessState S)
     return size_t(S) < FtpProcessStateNames.size() ? FtpProcessStateNames[size_t(S)] : "?";
 }
 
-enum TFtpStatusCode { scClose, scOpen, scLogout, scLogin, scComplete, scCurrentDir, scDataAvail, scProgress, scTransferOK, scTimeout };
-enum TFtpLogCode { lcClose, lcOpen, lcLogout, lcLogin, lcDelete, lcRename, lcReceive, lcStore, lcComplete, lcRestart, lcTimeout, lcUserAbort };
+enum TFtpStatusCode {
+    scClose,
+    scOpen,
+    scLogout,
+    scLogin,
+    scComplete,
+    scCurrentDir,
+    scDataAvail,
+    scProgress,
+    scTransferOK,
+    scTimeout
+};
+enum TFtpLogCode {
+    lcClose,
+    lcOpen,
+    lcLogout,
+    lcLogin,
+    lcDelete,
+    lcRename,
+    lcReceive,
+    lcStore,
+    lcComplete,
+    lcRestart,
+    lcTimeout,
+    lcUserAbort
+};
 enum TFtpFileType { ftAscii, ftBinary };
 enum TFtpRetrieveMode { rmAppend, rmReplace, rmRestart };
 enum TFtpStoreMode { smAppend, smReplace, smUnique, smRestart };
 
-inline const char* FtpTypeLetter(TFtpFileType T) { return T == ftAscii ? "A" : "I"; }
+inline const char* FtpTypeLetter(TFtpFileType T)
+{
+    return T == ftAscii ? "A" : "I";
+}
 
 // Bounds of the reply side: one reply line, and one whole (multi-line) reply.
 inline constexpr size_t FtpMaxReplyLine = 64 * 1024;
@@ -67,18 +94,18 @@ private:
 enum class TFtpReplyAction : uint8_t {
     None,
     DataDisconnect,  // a 226 after the transfer ended: finish the data connection
-    Greeting,        // 220: status scOpen, send USER
-    SendPass,        // 331
-    SendAcct,        // 332
-    LoggedIn,        // 230: idle, logged in, status scLogin
-    PopCommand,      // send the next stacked command
-    PasvConnect,     // 227: connect the data socket, then the next command
-    TransferReply,   // 226/250 of a listing or transfer: the server's side is done
+    Greeting,  // 220: status scOpen, send USER
+    SendPass,  // 331
+    SendAcct,  // 332
+    LoggedIn,  // 230: idle, logged in, status scLogin
+    PopCommand,  // send the next stacked command
+    PasvConnect,  // 227: connect the data socket, then the next command
+    TransferReply,  // 226/250 of a listing or transfer: the server's side is done
     ToIdle,
     ToIdleComplete,  // idle and status scComplete
-    CmdDataAvail,    // 211..215: status scDataAvail with the text after the code
-    CurrentDir,      // 257: status scCurrentDir with the quoted directory
-    Default,         // drop the chain; 221/421 close, anything else is an error
+    CmdDataAvail,  // 211..215: status scDataAvail with the text after the code
+    CurrentDir,  // 257: status scCurrentDir with the quoted directory
+    Default,  // drop the chain; 221/421 close, anything else is an error
 };
 TFtpReplyAction FtpReplyAction(TFtpProcessState State, int Code);
 const char* FtpReplyActionName(TFtpReplyAction A);

@@ -38,9 +38,8 @@ TApdCustomFtpClient::TApdCustomFtpClient(QObject* Owner) : TApdCustomWinsockPort
     FDataBuffer = std::make_unique<char[]>(DataBufferSize);
 
     FEventWindow = std::make_unique<THiddenWindow>(QStringLiteral("TApdFtpClient"));
-    FEventWindow->SetWndProc([this](uint32_t Msg, uint32_t wParam, int32_t lParam) {
-        return FtpEventHandler(Msg, wParam, lParam);
-    });
+    FEventWindow->SetWndProc(
+        [this](uint32_t Msg, uint32_t wParam, int32_t lParam) { return FtpEventHandler(Msg, wParam, lParam); });
 
     FReplyPacket = new TApdDataPacket(this);
     FReplyPacket->SetStartCond(scAnyData);
@@ -250,9 +249,8 @@ void TApdCustomFtpClient::DoConnect()
     transfer_ = TransferRecord{};
     FReplyPacket->SetEnabled(true);
     if (TApdBaseDispatcher* d = Dispatcher())
-        d->RegisterEventTriggerHandler(this, [this](uint32_t Msg, uint32_t wParam, int32_t lParam) {
-            TimerTrigger(Msg, wParam, lParam);
-        });
+        d->RegisterEventTriggerHandler(
+            this, [this](uint32_t Msg, uint32_t wParam, int32_t lParam) { TimerTrigger(Msg, wParam, lParam); });
     // The greeting runs under no time-out of the client: the caller's wait bounds it.
     ChangeState(S::psLogin);
     TApdCustomWinsockPort::DoConnect();
@@ -611,8 +609,7 @@ int32_t TApdCustomFtpClient::FtpEventHandler(uint32_t Msg, uint32_t wParam, int3
                 OnFtpStatus(this, scClose, nullptr);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     } catch (const std::exception& e) {
         ApplicationHandleException(e);
@@ -702,9 +699,7 @@ void TApdCustomFtpClient::FtpReplyHandler(int, const std::string& Line)
                 PutData();
         }
         break;
-    case TFtpReplyAction::DataDisconnect:
-        DataDisconnect(true);
-        break;
+    case TFtpReplyAction::DataDisconnect: DataDisconnect(true); break;
     case TFtpReplyAction::Greeting: {
         // A second greeting line is taken for the greeting repeated while USER's answer may
         // still come; a 220 that cannot be a greeting any more means no log-in.
@@ -722,12 +717,8 @@ void TApdCustomFtpClient::FtpReplyHandler(int, const std::string& Line)
         SendUser();
         break;
     }
-    case TFtpReplyAction::SendPass:
-        SendCommand("PASS " + Wire(FPassword));
-        break;
-    case TFtpReplyAction::SendAcct:
-        SendCommand("ACCT " + Wire(FAccount));
-        break;
+    case TFtpReplyAction::SendPass: SendCommand("PASS " + Wire(FPassword)); break;
+    case TFtpReplyAction::SendAcct: SendCommand("ACCT " + Wire(FAccount)); break;
     case TFtpReplyAction::LoggedIn:
         connectTimer_->stop();
         StopTimer();
@@ -735,9 +726,7 @@ void TApdCustomFtpClient::FtpReplyHandler(int, const std::string& Line)
         FLoggedIn = true;
         PostStatus(scLogin, nullptr);
         break;
-    case TFtpReplyAction::PopCommand:
-        PopCommand();
-        break;
+    case TFtpReplyAction::PopCommand: PopCommand(); break;
     case TFtpReplyAction::PasvConnect:
         if (!DataConnectPASV(reply_.Text())) {
             FCommandCount = 0;
@@ -754,12 +743,8 @@ void TApdCustomFtpClient::FtpReplyHandler(int, const std::string& Line)
         transfer_.FinalReplyOK = true;
         FinishTransferIfDone();
         break;
-    case TFtpReplyAction::ToIdle:
-        ChangeState(S::psIdle);
-        break;
-    case TFtpReplyAction::ToIdleComplete:
-        EndWithStatus(scComplete, nullptr);
-        break;
+    case TFtpReplyAction::ToIdle: ChangeState(S::psIdle); break;
+    case TFtpReplyAction::ToIdleComplete: EndWithStatus(scComplete, nullptr); break;
     case TFtpReplyAction::CmdDataAvail: {
         const QByteArray after = QByteArray::fromStdString(reply_.TextAfterCode());
         EndWithStatus(scDataAvail, &after);
@@ -770,8 +755,6 @@ void TApdCustomFtpClient::FtpReplyHandler(int, const std::string& Line)
         EndWithStatus(scCurrentDir, &dir);
         break;
     }
-    case TFtpReplyAction::Default:
-        DefaultReply(code, text);
-        break;
+    case TFtpReplyAction::Default: DefaultReply(code, text); break;
     }
 }

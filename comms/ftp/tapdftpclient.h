@@ -208,23 +208,26 @@ private:
     // The local file failed: its code, with the path and the system's reason as the text.
     void FailLocalFile();
     // The error of a failed transfer, with its text when it has one.
-    void PostTransferError() { PostError(transfer_.FailCode, transfer_.FailText.isEmpty() ? nullptr : &transfer_.FailText); }
+    void PostTransferError()
+    {
+        PostError(transfer_.FailCode, transfer_.FailText.isEmpty() ? nullptr : &transfer_.FailText);
+    }
     bool StartTransfer(TFtpProcessState State, const QByteArray& Command, const QByteArray* Rest);
 
     // What one listing or transfer has seen so far: reset whole when it starts, and only there.
     struct TransferRecord {
-        bool Aborted = false;          // stopped by an abort, a failure or the time-out
-        bool CommandSent = false;      // the transfer command itself has gone out
+        bool Aborted = false;  // stopped by an abort, a failure or the time-out
+        bool CommandSent = false;  // the transfer command itself has gone out
         bool PreliminarySeen = false;  // and its 1xx reply has come
-        bool DataClosed = false;       // the data connection has ended
-        bool FinalReplyOK = false;     // the 226/250 has arrived
-        bool DataWritable = false;     // a write notification waits for the file data
-        bool SendShutDown = false;     // the whole file is written and the sending side shut
+        bool DataClosed = false;  // the data connection has ended
+        bool FinalReplyOK = false;  // the 226/250 has arrived
+        bool DataWritable = false;  // a write notification waits for the file data
+        bool SendShutDown = false;  // the whole file is written and the sending side shut
         bool Failed = false;
-        int32_t FailCode = 0;          // the first failure
+        int32_t FailCode = 0;  // the first failure
         QByteArray FailText;
         bool ListingTooLong = false;
-        QByteArray Listing;            // a listing grows here, up to MaxListing
+        QByteArray Listing;  // a listing grows here, up to MaxListing
         int64_t BytesTransferred = 0;
         int64_t Announced = -1;  // the size a retrieve's 1xx named; less arriving fails it
         bool WholeFile = false;  // a retrieve from the file's start, which the size is of
@@ -248,19 +251,19 @@ private:
     int32_t FTransferTimer = 0;
     uint32_t timerGeneration_ = 0;
     QTimer* connectTimer_ = nullptr;
-    bool dataQuiet_ = false;     // closing the data socket: its errors are no transfer errors
-    bool closing_ = false;       // inside ChangeState(psClosed)
-    int repliesDue_ = 0;         // final replies owed for the commands sent
+    bool dataQuiet_ = false;  // closing the data socket: its errors are no transfer errors
+    bool closing_ = false;  // inside ChangeState(psClosed)
+    int repliesDue_ = 0;  // final replies owed for the commands sent
     bool aborting_ = false;
-    bool abortAnswered_ = false; // a reply to the abort has come
+    bool abortAnswered_ = false;  // a reply to the abort has come
     bool abortReplyLate_ = false;  // the abort ended before its own reply, which may still come
-    int greetings_ = 0;          // 220s of this log-in; the first is answered with USER
-    bool loginAnswered_ = false; // a reply other than 220 has come during the log-in
-    QByteArray repeatedText_;    // the 220 that may have been the answer to USER
+    int greetings_ = 0;  // 220s of this log-in; the first is answered with USER
+    bool loginAnswered_ = false;  // a reply other than 220 has come during the log-in
+    QByteArray repeatedText_;  // the 220 that may have been the answer to USER
     QTimer* repeatTimer_ = nullptr;
     int usersSent_ = 0;
     int loginReplies_ = 0;
-    int32_t abortError_ = 0;     // the first error reply during the abort
+    int32_t abortError_ = 0;  // the first error reply during the abort
     QByteArray abortErrorText_;
     QTimer* abortTimer_ = nullptr;
 

@@ -143,8 +143,9 @@ bool TApdCustomFtpClient::DataConnect()
         // Listen first: a server may connect as soon as it has read PORT.
         if (FDataSocket->ListenSocket(FListenSocketHandle, 5) != 0)
             return false;
-        SendCommand("PORT " + QByteArray::fromStdString(FtpPortArgument(FDataSocket->ntohl(FListenAddress.sin_addr),
-                                                                        FDataSocket->ntohs(FListenAddress.sin_port))));
+        SendCommand("PORT "
+                    + QByteArray::fromStdString(FtpPortArgument(FDataSocket->ntohl(FListenAddress.sin_addr),
+                                                                FDataSocket->ntohs(FListenAddress.sin_port))));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -166,9 +167,9 @@ bool TApdCustomFtpClient::DataConnectPASV(const std::string& Reply)
     addr.sin_family = AF_INET_WS;
     addr.sin_port = FDataSocket->htons(hp.Port);
     if (const TInAddr named = FDataSocket->htonl(hp.Address); named != addr.sin_addr)
-        wd->AddStringToLog(("PASV reply names " + FDataSocket->NetAddr2String(named) + ", data connection to " +
-                        FDataSocket->NetAddr2String(addr.sin_addr))
-                           .toLatin1());
+        wd->AddStringToLog(("PASV reply names " + FDataSocket->NetAddr2String(named) + ", data connection to "
+                            + FDataSocket->NetAddr2String(addr.sin_addr))
+                               .toLatin1());
     // A refusal is reported through WsDataError, now or as a notification.
     FDataSocket->ConnectSocket(FDataSocketHandle, addr);
     return true;
@@ -419,8 +420,7 @@ void TApdCustomFtpClient::FinishTransferIfDone()
         }
         EndWithStatus(scTransferOK, nullptr);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

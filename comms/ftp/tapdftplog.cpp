@@ -19,9 +19,10 @@ QString FtpLogText(TFtpLogCode Code, const TFtpLogValues& V)
     case lcReceive: return QStringLiteral("Downloading ") + V.RemoteFile;
     case lcStore: return QStringLiteral("Uploading ") + V.LocalFile;
     case lcComplete:
-        return QStringLiteral("Transfer complete. ") + QString::number(V.BytesTransferred) +
-               QStringLiteral(" bytes Transferred");
-    case lcRestart: return QStringLiteral("Attempting re-transfer at ") + QString::number(V.RestartAt) + QStringLiteral(" bytes");
+        return QStringLiteral("Transfer complete. ") + QString::number(V.BytesTransferred)
+               + QStringLiteral(" bytes Transferred");
+    case lcRestart:
+        return QStringLiteral("Attempting re-transfer at ") + QString::number(V.RestartAt) + QStringLiteral(" bytes");
     case lcTimeout: return QStringLiteral("Transfer timed out");
     case lcUserAbort: return QStringLiteral("Transfer aborted by user");
     }
@@ -64,9 +65,9 @@ void TApdFtpLog::WriteLine(TFtpLogCode LogCode, const TFtpLogValues& Values)
     if (!FEnabled || FFtpHistoryName.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString line = QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                         now.time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" : ") +
-                         FtpLogText(LogCode, Values) + QLatin1Char('\n');
+    const QString line = QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                         + now.time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" : ")
+                         + FtpLogText(LogCode, Values) + QLatin1Char('\n');
     QFile f(FFtpHistoryName);
     // Append creates a missing file; any other failure is the caller's to see.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))

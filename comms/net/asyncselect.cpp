@@ -25,11 +25,11 @@ public:
     bool Listening = false;
     bool Connecting = false;
     bool Connected = false;
-    bool CloseDone = false;      // FD_CLOSE (or a failed connect) delivered: nothing more
-    bool ReadArmed = true;       // FD_READ / FD_ACCEPT may be delivered
-    bool WriteArmed = false;     // FD_WRITE may be delivered
-    bool Forgotten = false;      // the socket was closed or deselected
-    int Depth = 0;               // deliveries running on the stack
+    bool CloseDone = false;  // FD_CLOSE (or a failed connect) delivered: nothing more
+    bool ReadArmed = true;  // FD_READ / FD_ACCEPT may be delivered
+    bool WriteArmed = false;  // FD_WRITE may be delivered
+    bool Forgotten = false;  // the socket was closed or deselected
+    int Depth = 0;  // deliveries running on the stack
     std::unique_ptr<QSocketNotifier> ReadNotifier;
     std::unique_ptr<QSocketNotifier> WriteNotifier;
 
@@ -81,8 +81,8 @@ void Selection::Arm()
 {
     if (Forgotten)
         return;
-    const bool readWanted = !CloseDone && ReadArmed &&
-                            ((Listening && (Events & FD_ACCEPT)) || (Connected && (Events & (FD_READ | FD_CLOSE))));
+    const bool readWanted = !CloseDone && ReadArmed
+                            && ((Listening && (Events & FD_ACCEPT)) || (Connected && (Events & (FD_READ | FD_CLOSE))));
     const bool writeWanted = !CloseDone && (Connecting || (Connected && WriteArmed && (Events & FD_WRITE)));
     setNotifier(ReadNotifier, this, QSocketNotifier::Read, readWanted);
     setNotifier(WriteNotifier, this, QSocketNotifier::Write, writeWanted);

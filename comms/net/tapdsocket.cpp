@@ -50,7 +50,10 @@ TApdSocket::~TApdSocket()
     }
 }
 
-HWND TApdSocket::Handle() const { return FWindow ? FWindow->Handle() : 0; }
+HWND TApdSocket::Handle() const
+{
+    return FWindow ? FWindow->Handle() : 0;
+}
 
 void TApdSocket::CheckLoaded()
 {

@@ -44,7 +44,7 @@ public:
     int ConnectSocket(TSocket Socket, const TSockAddrIn& Addr);
     int ListenSocket(TSocket Socket, int Backlog);
     TSocket AcceptSocket(TSocket Socket, TSockAddrIn& Addr);
-    int ReadSocket(TSocket Socket, char* Buf, int Len, int Flags);   // count or -1
+    int ReadSocket(TSocket Socket, char* Buf, int Len, int Flags);  // count or -1
     int WriteSocket(TSocket Socket, const char* Buf, int Len, int Flags);  // count or -1
     int ShutdownSocket(TSocket Socket, int How);
     int CloseSocket(TSocket Socket);
@@ -63,8 +63,8 @@ public:
     // The address of a dotted text (the whole text), INADDR_NONE_WS (-1) for anything else.
     TInAddr String2NetAddr(const QString& S);
     TInAddr LookupName(const QString& Name);  // first address, 0 when it does not resolve
-    QString LookupAddress(TInAddr Addr);      // host name, empty when none
-    QString LookupPort(uint16_t Port);        // service name, empty when none
+    QString LookupAddress(TInAddr Addr);  // host name, empty when none
+    QString LookupPort(uint16_t Port);  // service name, empty when none
     uint16_t LookupService(const QString& Service);  // port (host order) of a tcp service, 0 when none
 
     // Raises EApdSocketException when the interface could not be started.

@@ -325,9 +325,9 @@ bool TApdWinsockDispatcher::SetupCom(int, int)
     };
     SetupError = 0;
     const int32_t on = -1;
-    if (failed(SockFuncs.setsockopt(s, SOL_SOCKET_WS, SO_REUSEADDR_WS, reinterpret_cast<const char*>(&on), 4)) ||
-        failed(SockFuncs.bind(s, &LocalAddress, sizeof LocalAddress)) ||
-        failed(SockFuncs.WSAAsyncSelect(s, ApdDeviceSocket().Handle(), wmApdSocket, kSelectEvents)))
+    if (failed(SockFuncs.setsockopt(s, SOL_SOCKET_WS, SO_REUSEADDR_WS, reinterpret_cast<const char*>(&on), 4))
+        || failed(SockFuncs.bind(s, &LocalAddress, sizeof LocalAddress))
+        || failed(SockFuncs.WSAAsyncSelect(s, ApdDeviceSocket().Handle(), wmApdSocket, kSelectEvents)))
         return false;
     if (IsClient ? failed(SockFuncs.connect(s, &RemoteAddress, sizeof RemoteAddress))
                  : failed(SockFuncs.listen(s, kBacklog)))

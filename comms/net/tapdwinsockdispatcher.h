@@ -20,7 +20,7 @@ inline constexpr uint32_t dispOptConnected = 128;
 // wParam); any other value is a Windows Sockets error code.
 inline constexpr uint32_t wsEventAccept = 8;
 inline constexpr uint32_t wsEventConnect = 16;
-inline constexpr uint32_t wsEventClosed = 32;          // the port's own connection ended
+inline constexpr uint32_t wsEventClosed = 32;  // the port's own connection ended
 inline constexpr uint32_t wsEventAcceptedClosed = 48;  // a server's accepted connection ended
 
 // Telnet bytes.

@@ -23,7 +23,7 @@ inline constexpr int SocksTimeoutMs = 30000;
 
 class TApdSocksServerInfo {
 public:
-    QString Address;   // the proxy host
+    QString Address;  // the proxy host
     QString Password;
     uint16_t Port = 0;
     TApdSocksVersion SocksVersion = svNone;
@@ -53,7 +53,7 @@ public:
     QString WsAddress() const { return FWsAddress; }
     void SetWsAddress(const QString& Value);  // 9006 while open; stored trimmed
     QString WsPort() const { return FWsPort; }
-    void SetWsPort(const QString& Value);     // a number 1..65535 or a service name
+    void SetWsPort(const QString& Value);  // a number 1..65535 or a service name
     TWsMode WsMode() const { return FWsMode; }
     void SetWsMode(TWsMode Value);
     bool WsTelnet() const { return FWsTelnet; }
@@ -114,7 +114,7 @@ private:
     TApdSocksServerInfo FSocksInfo;
     int FSocksStage = 0;
     int FSocksError = 0;
-    int FSocksReplyError = 0;   // a SOCKS 5 refusal, reported once the reply is read
+    int FSocksReplyError = 0;  // a SOCKS 5 refusal, reported once the reply is read
     bool FSocksErrorReported = false;
     bool FSocksFinished = false;
     int FSocksWant = 0;  // bytes of the awaited reply

@@ -11,11 +11,11 @@ namespace {
 
 // Negotiation steps, named after the reply they wait for.
 enum : int {
-    stSocks4Reply = 4,   // 8 bytes
-    stSocks5Method = 50, // 2 bytes
-    stSocks5Auth,        // 2 bytes
-    stSocks5Reply,       // the first 5 bytes
-    stSocks5Rest,        // the rest of the bound address and port
+    stSocks4Reply = 4,  // 8 bytes
+    stSocks5Method = 50,  // 2 bytes
+    stSocks5Auth,  // 2 bytes
+    stSocks5Reply,  // the first 5 bytes
+    stSocks5Rest,  // the rest of the bound address and port
 };
 
 constexpr uint8_t kSocks4Granted = 90;
@@ -121,12 +121,8 @@ void TApdCustomWinsockPort::SocksReply(const QByteArray& Data)
         ExpectSocksReply(stSocks5Rest, rest);
         break;
     }
-    case stSocks5Rest:
-        FinishSocks(FSocksReplyError);
-        break;
-    default:
-        FinishSocks(ecSocksFailure);
-        break;
+    case stSocks5Rest: FinishSocks(FSocksReplyError); break;
+    default: FinishSocks(ecSocksFailure); break;
     }
 }
 
@@ -154,13 +150,13 @@ void TApdCustomWinsockPort::NegotiateSocks()
         const QByteArray user = FSocksInfo.UserCode.toLatin1();
         switch (FSocksInfo.SocksVersion) {
         case svSocks4:
-            PutString(QByteArray("\x04\x01", 2) + port + QByteArray(reinterpret_cast<const char*>(&FSocksDestAddr), 4) +
-                      user + QByteArray(1, '\0'));
+            PutString(QByteArray("\x04\x01", 2) + port + QByteArray(reinterpret_cast<const char*>(&FSocksDestAddr), 4)
+                      + user + QByteArray(1, '\0'));
             ExpectSocksReply(stSocks4Reply, 8);
             break;
         case svSocks4a:
-            PutString(QByteArray("\x04\x01", 2) + port + QByteArray("\x00\x00\x00\x01", 4) + user + QByteArray(1, '\0') +
-                      FWsAddress.toLatin1() + QByteArray(1, '\0'));
+            PutString(QByteArray("\x04\x01", 2) + port + QByteArray("\x00\x00\x00\x01", 4) + user + QByteArray(1, '\0')
+                      + FWsAddress.toLatin1() + QByteArray(1, '\0'));
             ExpectSocksReply(stSocks4Reply, 8);
             break;
         default:

@@ -15,7 +15,10 @@ TWsConnection::TWsConnection(int InSize, int OutSize)
     OwnSocket = SockFuncs.socket ? SockFuncs.socket(AF_INET_WS, SOCK_STREAM_WS, 0) : INVALID_SOCKET;
 }
 
-TWsConnection::~TWsConnection() { Shutdown(); }
+TWsConnection::~TWsConnection()
+{
+    Shutdown();
+}
 
 void TWsConnection::Shutdown()
 {
@@ -47,11 +50,20 @@ void TWsConnection::Log(int SubType, uint8_t Option, const QByteArray& Text)
 
 // ---- Input ----
 
-int TWsConnection::InUsed() const { return int(InTail - InHead); }
+int TWsConnection::InUsed() const
+{
+    return int(InTail - InHead);
+}
 
-uint8_t TWsConnection::InAt(int Offset) const { return uint8_t(InBuf[(InHead + uint64_t(Offset)) % InBuf.size()]); }
+uint8_t TWsConnection::InAt(int Offset) const
+{
+    return uint8_t(InBuf[(InHead + uint64_t(Offset)) % InBuf.size()]);
+}
 
-void TWsConnection::InSkip(int Count) { InHead += uint64_t(std::min(Count, InUsed())); }
+void TWsConnection::InSkip(int Count)
+{
+    InHead += uint64_t(std::min(Count, InUsed()));
+}
 
 void TWsConnection::FillInput()
 {
@@ -144,8 +156,8 @@ bool TWsConnection::ProcessCommands(char* Buf, int Size, int& Delivered)
 bool TWsConnection::HandleCommand(uint8_t Command, uint8_t Option)
 {
     TTelnetOpt* state = Option == TelnetOptBinary ? &OptBinary
-                      : Option == TelnetOptEcho   ? &OptEcho
-                      : Option == TelnetOptSGA    ? &OptSGA
+                        : Option == TelnetOptEcho ? &OptEcho
+                        : Option == TelnetOptSGA  ? &OptSGA
                                                   : nullptr;
     switch (Command) {
     case TelnetWILL:
@@ -200,9 +212,7 @@ bool TWsConnection::HandleCommand(uint8_t Command, uint8_t Option)
             SendCommand(TelnetWONT, Option);
         }
         return true;
-    default:
-        Log(dstCommand, Command);
-        return false;
+    default: Log(dstCommand, Command); return false;
     }
 }
 
@@ -246,7 +256,10 @@ int TWsConnection::GetInChars()
 
 // ---- Output ----
 
-void TWsConnection::FlushOutBuffer() { OutHead = OutTail = 0; }
+void TWsConnection::FlushOutBuffer()
+{
+    OutHead = OutTail = 0;
+}
 
 void TWsConnection::FlushOutput()
 {

@@ -36,7 +36,10 @@ int fail(int WsaError)
     t_lastError = WsaError;
     return SOCKET_ERROR;
 }
-int failErrno() { return fail(WsaErrorFromErrno(errno)); }
+int failErrno()
+{
+    return fail(WsaErrorFromErrno(errno));
+}
 
 sockaddr_in toPosix(const TSockAddrIn& a)
 {
@@ -148,7 +151,8 @@ int wsConnect(TSocket S, const TSockAddrIn* Name, int32_t Len)
         return r == 0 ? 0 : fail(WsaErrorFromErrno(err));
     }
     // A selected socket hears of a failure by FD_CONNECT, as it would of a late one.
-    if (err != EISCONN && err != EALREADY && err != EBADF && err != ENOTSOCK && AsyncSelectConnecting(S, WsaErrorFromErrno(err)))
+    if (err != EISCONN && err != EALREADY && err != EBADF && err != ENOTSOCK
+        && AsyncSelectConnecting(S, WsaErrorFromErrno(err)))
         return fail(wsaEWouldBlock);
     return fail(WsaErrorFromErrno(err));
 }
@@ -225,10 +229,22 @@ int wsGetSockOpt(TSocket S, int Level, int OptName, char* OptVal, int32_t* OptLe
     return 0;
 }
 
-uint32_t wsHtonl(uint32_t v) { return htonl(v); }
-uint16_t wsHtons(uint16_t v) { return htons(v); }
-uint32_t wsNtohl(uint32_t v) { return ntohl(v); }
-uint16_t wsNtohs(uint16_t v) { return ntohs(v); }
+uint32_t wsHtonl(uint32_t v)
+{
+    return htonl(v);
+}
+uint16_t wsHtons(uint16_t v)
+{
+    return htons(v);
+}
+uint32_t wsNtohl(uint32_t v)
+{
+    return ntohl(v);
+}
+uint16_t wsNtohs(uint16_t v)
+{
+    return ntohs(v);
+}
 
 uint32_t wsInetAddr(const char* Cp)
 {
@@ -325,8 +341,9 @@ int wsSelect(int, TFDSet* ReadFds, TFDSet* WriteFds, TFDSet* ExceptFds, const TT
             const short got = fds[k].revents;
             if (got & POLLNVAL)
                 return fail(wsaENotSock);
-            const short wanted = w.events == POLLIN ? short(POLLIN | POLLHUP | POLLERR)
-                               : w.events == POLLOUT ? short(POLLOUT | POLLERR) : short(POLLPRI);
+            const short wanted = w.events == POLLIN    ? short(POLLIN | POLLHUP | POLLERR)
+                                 : w.events == POLLOUT ? short(POLLOUT | POLLERR)
+                                                       : short(POLLPRI);
             if (got & wanted)
                 ready.fd_array[ready.fd_count++] = w.set->fd_array[i];
         }
@@ -499,8 +516,8 @@ const THostEnt* wsGetHostByAddr(const char* Addr, int Len, int Type)
     a.sin_family = AF_INET;
     std::memcpy(&a.sin_addr.s_addr, Addr, 4);
     char host[NI_MAXHOST];
-    const int rc = ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0,
-                                 NI_NAMEREQD);
+    const int rc =
+        ::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0, NI_NAMEREQD);
     if (rc != 0) {
         t_lastError = WsaErrorFromGai(rc);
         return nullptr;
@@ -608,7 +625,8 @@ int wsStartup(uint16_t VersionRequested, TWSAData* Data)
     *Data = TWSAData();
     Data->wVersion = v;
     Data->wHighVersion = 0x0101;
-    std::strncpy(Data->szDescription, "POSIX sockets with Windows Sockets 1.1 semantics", sizeof Data->szDescription - 1);
+    std::strncpy(Data->szDescription, "POSIX sockets with Windows Sockets 1.1 semantics",
+                 sizeof Data->szDescription - 1);
     std::strncpy(Data->szSystemStatus, "Running", sizeof Data->szSystemStatus - 1);
     Data->iMaxSockets = 1024;
     Data->iMaxUdpDg = 65467;
@@ -624,25 +642,64 @@ int wsCleanup()
     return 0;
 }
 
-void wsSetLastError(int Error) { t_lastError = Error; }
-int wsGetLastError() { return t_lastError; }
-bool wsIsBlocking() { return false; }
-int wsUnhookBlockingHook() { return 0; }
-TBlockingHook wsSetBlockingHook(TBlockingHook) { return nullptr; }
-int wsCancelBlockingCall() { return 0; }
+void wsSetLastError(int Error)
+{
+    t_lastError = Error;
+}
+int wsGetLastError()
+{
+    return t_lastError;
+}
+bool wsIsBlocking()
+{
+    return false;
+}
+int wsUnhookBlockingHook()
+{
+    return 0;
+}
+TBlockingHook wsSetBlockingHook(TBlockingHook)
+{
+    return nullptr;
+}
+int wsCancelBlockingCall()
+{
+    return 0;
+}
 
 uint32_t asyncNotOffered()
 {
     t_lastError = wsaEOpNotSupp;
     return 0;
 }
-uint32_t wsAsyncGetServByName(HWND, uint32_t, const char*, const char*, char*, int) { return asyncNotOffered(); }
-uint32_t wsAsyncGetServByPort(HWND, uint32_t, int, const char*, char*, int) { return asyncNotOffered(); }
-uint32_t wsAsyncGetProtoByName(HWND, uint32_t, const char*, char*, int) { return asyncNotOffered(); }
-uint32_t wsAsyncGetProtoByNumber(HWND, uint32_t, int, char*, int) { return asyncNotOffered(); }
-uint32_t wsAsyncGetHostByName(HWND, uint32_t, const char*, char*, int) { return asyncNotOffered(); }
-uint32_t wsAsyncGetHostByAddr(HWND, uint32_t, const char*, int, int, char*, int) { return asyncNotOffered(); }
-int wsCancelAsyncRequest(uint32_t) { return fail(wsaEInVal); }
+uint32_t wsAsyncGetServByName(HWND, uint32_t, const char*, const char*, char*, int)
+{
+    return asyncNotOffered();
+}
+uint32_t wsAsyncGetServByPort(HWND, uint32_t, int, const char*, char*, int)
+{
+    return asyncNotOffered();
+}
+uint32_t wsAsyncGetProtoByName(HWND, uint32_t, const char*, char*, int)
+{
+    return asyncNotOffered();
+}
+uint32_t wsAsyncGetProtoByNumber(HWND, uint32_t, int, char*, int)
+{
+    return asyncNotOffered();
+}
+uint32_t wsAsyncGetHostByName(HWND, uint32_t, const char*, char*, int)
+{
+    return asyncNotOffered();
+}
+uint32_t wsAsyncGetHostByAddr(HWND, uint32_t, const char*, int, int, char*, int)
+{
+    return asyncNotOffered();
+}
+int wsCancelAsyncRequest(uint32_t)
+{
+    return fail(wsaEInVal);
+}
 
 int wsAsyncSelect(TSocket S, HWND Wnd, uint32_t Msg, int32_t Events)
 {
@@ -659,22 +716,73 @@ bool LoadWinsock()
         return false;
     }
     g_module = 1;
-    SockFuncs = TWinsockTable{
-        wsAccept, wsBind, wsCloseSocket, wsConnect, wsIoctlSocket, wsGetPeerName, wsGetSockName, wsGetSockOpt,
-        wsHtonl, wsHtons, wsInetAddr, wsInetNtoa, wsListen, wsNtohl, wsNtohs, wsRecv, wsRecvFrom, wsSelect, wsSend,
-        wsSendTo, wsSetSockOpt, wsShutdown, wsSocket, wsGetHostByAddr, wsGetHostByName, wsGetHostName,
-        wsGetServByPort, wsGetServByName, wsGetProtoByNumber, wsGetProtoByName, wsStartup, wsCleanup,
-        wsSetLastError, wsGetLastError, wsIsBlocking, wsUnhookBlockingHook, wsSetBlockingHook, wsCancelBlockingCall,
-        wsAsyncGetServByName, wsAsyncGetServByPort, wsAsyncGetProtoByName, wsAsyncGetProtoByNumber,
-        wsAsyncGetHostByName, wsAsyncGetHostByAddr, wsCancelAsyncRequest, wsAsyncSelect, {nullptr, nullptr}};
+    SockFuncs = TWinsockTable{wsAccept,
+                              wsBind,
+                              wsCloseSocket,
+                              wsConnect,
+                              wsIoctlSocket,
+                              wsGetPeerName,
+                              wsGetSockName,
+                              wsGetSockOpt,
+                              wsHtonl,
+                              wsHtons,
+                              wsInetAddr,
+                              wsInetNtoa,
+                              wsListen,
+                              wsNtohl,
+                              wsNtohs,
+                              wsRecv,
+                              wsRecvFrom,
+                              wsSelect,
+                              wsSend,
+                              wsSendTo,
+                              wsSetSockOpt,
+                              wsShutdown,
+                              wsSocket,
+                              wsGetHostByAddr,
+                              wsGetHostByName,
+                              wsGetHostName,
+                              wsGetServByPort,
+                              wsGetServByName,
+                              wsGetProtoByNumber,
+                              wsGetProtoByName,
+                              wsStartup,
+                              wsCleanup,
+                              wsSetLastError,
+                              wsGetLastError,
+                              wsIsBlocking,
+                              wsUnhookBlockingHook,
+                              wsSetBlockingHook,
+                              wsCancelBlockingCall,
+                              wsAsyncGetServByName,
+                              wsAsyncGetServByPort,
+                              wsAsyncGetProtoByName,
+                              wsAsyncGetProtoByNumber,
+                              wsAsyncGetHostByName,
+                              wsAsyncGetHostByAddr,
+                              wsCancelAsyncRequest,
+                              wsAsyncSelect,
+                              {nullptr, nullptr}};
     return true;
 }
 
-uintptr_t WinsockModule() { return g_module; }
+uintptr_t WinsockModule()
+{
+    return g_module;
+}
 
-void SetWinsockMissingForTest(bool Missing) { g_missing = Missing; }
-void SetWinsockVersionForTest(uint16_t Version) { g_version = Version; }
-void SetHostLookupForTest(THostLookup Lookup) { g_hostLookup = Lookup; }
+void SetWinsockMissingForTest(bool Missing)
+{
+    g_missing = Missing;
+}
+void SetWinsockVersionForTest(uint16_t Version)
+{
+    g_version = Version;
+}
+void SetHostLookupForTest(THostLookup Lookup)
+{
+    g_hostLookup = Lookup;
+}
 
 int WsaErrorFromErrno(int Errno)
 {

@@ -174,12 +174,30 @@ bool LoadWinsock();
 uintptr_t WinsockModule();
 
 // Message parameters: two 16-bit values in one 32-bit value, the first in the low word.
-inline int32_t wsaMakeSyncReply(uint16_t Buflen, uint16_t Error) { return int32_t(uint32_t(Buflen) | uint32_t(Error) << 16); }
-inline int32_t wsaMakeSelectReply(uint16_t Event, uint16_t Error) { return int32_t(uint32_t(Event) | uint32_t(Error) << 16); }
-inline uint16_t wsaGetAsyncBuflen(int32_t Param) { return uint16_t(uint32_t(Param) & 0xFFFF); }
-inline uint16_t wsaGetAsyncError(int32_t Param) { return uint16_t(uint32_t(Param) >> 16); }
-inline uint16_t wsaGetSelectEvent(int32_t Param) { return uint16_t(uint32_t(Param) & 0xFFFF); }
-inline uint16_t wsaGetSelectError(int32_t Param) { return uint16_t(uint32_t(Param) >> 16); }
+inline int32_t wsaMakeSyncReply(uint16_t Buflen, uint16_t Error)
+{
+    return int32_t(uint32_t(Buflen) | uint32_t(Error) << 16);
+}
+inline int32_t wsaMakeSelectReply(uint16_t Event, uint16_t Error)
+{
+    return int32_t(uint32_t(Event) | uint32_t(Error) << 16);
+}
+inline uint16_t wsaGetAsyncBuflen(int32_t Param)
+{
+    return uint16_t(uint32_t(Param) & 0xFFFF);
+}
+inline uint16_t wsaGetAsyncError(int32_t Param)
+{
+    return uint16_t(uint32_t(Param) >> 16);
+}
+inline uint16_t wsaGetSelectEvent(int32_t Param)
+{
+    return uint16_t(uint32_t(Param) & 0xFFFF);
+}
+inline uint16_t wsaGetSelectError(int32_t Param)
+{
+    return uint16_t(uint32_t(Param) >> 16);
+}
 
 // The Windows Sockets number of an errno value, and of a getaddrinfo result.
 int WsaErrorFromErrno(int Errno);

@@ -4,7 +4,10 @@
 
 namespace {
 
-uint8_t asciiUpper(uint8_t b) { return (b >= 'a' && b <= 'z') ? uint8_t(b - 'a' + 'A') : b; }
+uint8_t asciiUpper(uint8_t b)
+{
+    return (b >= 'a' && b <= 'z') ? uint8_t(b - 'a' + 'A') : b;
+}
 
 QByteArray asciiUpper(const QByteArray& s)
 {
@@ -34,8 +37,7 @@ void BuildWildcardMask(const QByteArray& pattern, QByteArray& internal, QByteArr
     }
 }
 
-bool PatternByteMatches(const QByteArray& internal, const QByteArray& mask, int p, uint8_t b,
-    bool ignoreCase)
+bool PatternByteMatches(const QByteArray& internal, const QByteArray& mask, int p, uint8_t b, bool ignoreCase)
 {
     if (p < 0 || p >= internal.size())
         return false;
@@ -66,11 +68,9 @@ int TPacketMatcher::Prepare()
     InternalEndString.clear();
     EndMatchMask.clear();
     if (StartCond == scString)
-        BuildWildcardMask(IgnoreCase ? asciiUpper(StartString) : StartString, InternalStartString,
-            StartMatchMask);
+        BuildWildcardMask(IgnoreCase ? asciiUpper(StartString) : StartString, InternalStartString, StartMatchMask);
     if (EndCond.contains(ecString))
-        BuildWildcardMask(IgnoreCase ? asciiUpper(EndString) : EndString, InternalEndString,
-            EndMatchMask);
+        BuildWildcardMask(IgnoreCase ? asciiUpper(EndString) : EndString, InternalEndString, EndMatchMask);
     ResetMatch();
     return 0;
 }

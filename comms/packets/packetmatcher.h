@@ -17,7 +17,12 @@ public:
         for (TPacketEndCond c : conds)
             bits_ |= uint8_t(1u << c);
     }
-    static constexpr TPacketEndSet fromByte(uint8_t b) { TPacketEndSet s; s.bits_ = b & 3u; return s; }
+    static constexpr TPacketEndSet fromByte(uint8_t b)
+    {
+        TPacketEndSet s;
+        s.bits_ = b & 3u;
+        return s;
+    }
     constexpr uint8_t toByte() const { return bits_; }
     constexpr bool contains(TPacketEndCond c) const { return bits_ & (1u << c); }
     constexpr bool empty() const { return bits_ == 0; }
@@ -50,8 +55,7 @@ void BuildWildcardMask(const QByteArray& pattern, QByteArray& internal, QByteArr
 
 // Whether byte b matches position p (0-based) of a built pattern. With ignoreCase the pattern
 // is upper-case already and b is upper-cased (ASCII a..z only).
-bool PatternByteMatches(const QByteArray& internal, const QByteArray& mask, int p, uint8_t b,
-    bool ignoreCase);
+bool PatternByteMatches(const QByteArray& internal, const QByteArray& mask, int p, uint8_t b, bool ignoreCase);
 
 // The match state of one data packet over a buffer of received bytes: start and end
 // conditions, wildcards, case, size limit. It knows no port and no manager: the caller owns

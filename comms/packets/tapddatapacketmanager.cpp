@@ -339,7 +339,7 @@ void TApdDataPacketManager::Deliver(TApdDataPacket* Packet, const TPacketMatcher
     // A copy: the owner may close the port or free the packet inside its event.
     Packet->piece_ = buffer_.mid(offset, length);
     Packet->Log(Piece.cond == ecString ? plStringPacket : plSizePacket, Packet->piece_.constData(),
-        int32_t(Packet->piece_.size()));
+                int32_t(Packet->piece_.size()));
     Packet->gotPacket_ = true;
     ++deliveries_;
     Packet->DoPacket();

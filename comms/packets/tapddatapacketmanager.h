@@ -15,7 +15,6 @@ class TApdDataPacket;
 // Message by which a manager frees itself once its last packet has left.
 inline constexpr int apw_FreeManager = 0xB021;
 
-
 // The packets of one port share one manager: it owns the received bytes, takes them from the
 // port's dispatcher, offers them to its packets in order and lets one packet at a time capture
 // the stream while it collects.
@@ -73,8 +72,7 @@ protected:
 
 public:
     // A dispatch-log record of a packet step (only while the port's log is on).
-    virtual void LogPacket(TPacketLogStep Step, const TApdDataPacket* Packet, const char* Data,
-        int32_t Size);
+    virtual void LogPacket(TPacketLogStep Step, const TApdDataPacket* Packet, const char* Data, int32_t Size);
 
 private:
     friend class TApdDataPacket;

@@ -5,14 +5,14 @@
 #include "comms/packets/tapddatapacketmanager.h"
 
 static_assert(int(dstEnable) + int(plCollecting) == int(dstCollecting),
-    "packet log steps follow the dispatch-log packet subtypes");
+              "packet log steps follow the dispatch-log packet subtypes");
 
 void TApdDataPacketManager::AttachPort()
 {
     if (!comPort_)
         return;
-    comPort_->RegisterUserCallbackEx(
-        this, [this](QObject* Sender, TApdCallbackType Type) { PortOpenCloseEx(Sender, Type); });
+    comPort_->RegisterUserCallbackEx(this,
+                                     [this](QObject* Sender, TApdCallbackType Type) { PortOpenCloseEx(Sender, Type); });
     // The window is the context: the connection goes with the manager.
     portGone_ = QObject::connect(comPort_, &QObject::destroyed, notifyWindow_, [this] { PortDestroyed(); });
     if (PortIsOpen() && !PortIsLoading())
@@ -52,9 +52,8 @@ int32_t TApdDataPacketManager::InstallHandler()
     if (!d)
         return 0;
     // Synchronised: the packets' state is touched on the user-interface thread only.
-    d->RegisterSyncEventTriggerHandler(this, [this](uint32_t Msg, uint32_t WParam, int32_t LParam) {
-        PacketTriggerHandler(Msg, WParam, LParam);
-    });
+    d->RegisterSyncEventTriggerHandler(
+        this, [this](uint32_t Msg, uint32_t WParam, int32_t LParam) { PacketTriggerHandler(Msg, WParam, LParam); });
     const int h = d->AddTimerTrigger();
     return h > 0 ? h : 0;
 }
@@ -86,8 +85,7 @@ int32_t TApdDataPacketManager::SetCaptureTimer(int32_t TimerTrigger, int32_t Tic
     return d->SetTimerTrigger(TimerTrigger, Ticks, Activate);
 }
 
-void TApdDataPacketManager::LogPacket(TPacketLogStep Step, const TApdDataPacket* Packet,
-    const char* Data, int32_t Size)
+void TApdDataPacketManager::LogPacket(TPacketLogStep Step, const TApdDataPacket* Packet, const char* Data, int32_t Size)
 {
     TApdBaseDispatcher* d = PortDispatcher();
     if (!d)

@@ -71,7 +71,10 @@ pid_t lockOwner(const std::string& file)
     return -1;
 }
 
-bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+bool alive(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
 
 std::string describe(pid_t pid)
 {
@@ -127,8 +130,8 @@ pid_t openHolder(const std::string& devicePath)
             continue;
         while (dirent* f = ::readdir(fds)) {
             struct stat st {};
-            if (f->d_name[0] != '.' && ::stat((fdDir + "/" + f->d_name).c_str(), &st) == 0
-                && S_ISCHR(st.st_mode) && st.st_rdev == dev.st_rdev) {
+            if (f->d_name[0] != '.' && ::stat((fdDir + "/" + f->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode)
+                && st.st_rdev == dev.st_rdev) {
                 found = pid_t(pid);
                 break;
             }

@@ -25,13 +25,12 @@ struct BaudCode {
 };
 
 constexpr BaudCode kBauds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 bool speedFor(uint32_t rate, speed_t& code)
@@ -114,34 +113,25 @@ std::string ResolveComDeviceName(const std::string& name)
 int MapSerialErrno(int err)
 {
     switch (err) {
-    case 0:
-        return 0;
+    case 0: return 0;
     case ENOENT:
     case ENODEV:
     case ENXIO:
     case EIO:
-    case ENOTTY:
-        return ecFileNotFound;  // no such port
+    case ENOTTY: return ecFileNotFound;  // no such port
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return ecPathNotFound;
+    case ELOOP: return ecPathNotFound;
     case EMFILE:
-    case ENFILE:
-        return ecTooManyFiles;
+    case ENFILE: return ecTooManyFiles;
     case EBUSY:
     case EACCES:
     case EPERM:
-    case EWOULDBLOCK:
-        return ecAccessDenied;  // in use by another program
-    case EBADF:
-        return ecInvalidHandle;
-    case ENOMEM:
-        return ecOutOfMemory;
-    case EINVAL:
-        return ecBadArgument;
-    default:
-        return ecHardwareFailure;
+    case EWOULDBLOCK: return ecAccessDenied;  // in use by another program
+    case EBADF: return ecInvalidHandle;
+    case ENOMEM: return ecOutOfMemory;
+    case EINVAL: return ecBadArgument;
+    default: return ecHardwareFailure;
     }
 }
 
@@ -441,10 +431,14 @@ int SerialDevice::GetModemStatus(uint32_t& status)
     int lines = 0;
     if (!readModemLines(lines))
         return 0;
-    if (lines & TIOCM_CTS) status |= MS_CTS_ON;
-    if (lines & TIOCM_DSR) status |= MS_DSR_ON;
-    if (lines & TIOCM_RNG) status |= MS_RING_ON;
-    if (lines & TIOCM_CAR) status |= MS_RLSD_ON;
+    if (lines & TIOCM_CTS)
+        status |= MS_CTS_ON;
+    if (lines & TIOCM_DSR)
+        status |= MS_DSR_ON;
+    if (lines & TIOCM_RNG)
+        status |= MS_RING_ON;
+    if (lines & TIOCM_CAR)
+        status |= MS_RLSD_ON;
     return 0;
 }
 
@@ -457,11 +451,16 @@ int SerialDevice::GetErrors(uint32_t& errors, TComStat& stat)
     serial_icounter_struct c{};
     std::lock_guard<std::mutex> lock(errorLock_);
     if (readCounts(c)) {
-        if (c.buf_overrun != errorCounts_.buf_overrun) errors |= CE_RXOVER;
-        if (c.overrun != errorCounts_.overrun) errors |= CE_OVERRUN;
-        if (c.parity != errorCounts_.parity) errors |= CE_RXPARITY;
-        if (c.frame != errorCounts_.frame) errors |= CE_FRAME;
-        if (c.brk != errorCounts_.brk) errors |= CE_BREAK;
+        if (c.buf_overrun != errorCounts_.buf_overrun)
+            errors |= CE_RXOVER;
+        if (c.overrun != errorCounts_.overrun)
+            errors |= CE_OVERRUN;
+        if (c.parity != errorCounts_.parity)
+            errors |= CE_RXPARITY;
+        if (c.frame != errorCounts_.frame)
+            errors |= CE_FRAME;
+        if (c.brk != errorCounts_.brk)
+            errors |= CE_BREAK;
         errorCounts_ = c;
     }
     int n = 0;
@@ -519,10 +518,10 @@ uint32_t SerialDevice::WaitEvent(uint32_t mask, bool wantInput, int timeoutMs)
     if (fd_ < 0)
         return 0;
     using Clock = std::chrono::steady_clock;
-    constexpr int kLinePollMs = 50;   // modem lines and error counters have no descriptor event
+    constexpr int kLinePollMs = 50;  // modem lines and error counters have no descriptor event
     constexpr int kHangUpPollMs = 100;
-    const bool watchLines = (modemIoctls_ && (mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_RING_TE))) ||
-                            (countIoctls_ && (mask & (EV_BREAK | EV_ERR)));
+    const bool watchLines = (modemIoctls_ && (mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_RING_TE)))
+                            || (countIoctls_ && (mask & (EV_BREAK | EV_ERR)));
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         int wait = -1;
@@ -567,18 +566,24 @@ uint32_t SerialDevice::WaitEvent(uint32_t mask, bool wantInput, int timeoutMs)
         int lines = 0;
         if ((mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING | EV_RING_TE)) && readModemLines(lines)) {
             const int changed = lines ^ lastEventLines_;
-            if (changed & TIOCM_CTS) events |= EV_CTS;
-            if (changed & TIOCM_DSR) events |= EV_DSR;
-            if (changed & TIOCM_CAR) events |= EV_RLSD;
-            if ((changed & TIOCM_RNG) && (lines & TIOCM_RNG)) events |= EV_RING;
-            if ((changed & TIOCM_RNG) && !(lines & TIOCM_RNG)) events |= EV_RING_TE;
+            if (changed & TIOCM_CTS)
+                events |= EV_CTS;
+            if (changed & TIOCM_DSR)
+                events |= EV_DSR;
+            if (changed & TIOCM_CAR)
+                events |= EV_RLSD;
+            if ((changed & TIOCM_RNG) && (lines & TIOCM_RNG))
+                events |= EV_RING;
+            if ((changed & TIOCM_RNG) && !(lines & TIOCM_RNG))
+                events |= EV_RING_TE;
             lastEventLines_ = lines;
         }
         serial_icounter_struct c{};
         if ((mask & (EV_BREAK | EV_ERR)) && readCounts(c)) {
-            if (c.brk != eventCounts_.brk) events |= EV_BREAK;
-            if (c.overrun != eventCounts_.overrun || c.parity != eventCounts_.parity ||
-                c.frame != eventCounts_.frame || c.buf_overrun != eventCounts_.buf_overrun)
+            if (c.brk != eventCounts_.brk)
+                events |= EV_BREAK;
+            if (c.overrun != eventCounts_.overrun || c.parity != eventCounts_.parity || c.frame != eventCounts_.frame
+                || c.buf_overrun != eventCounts_.buf_overrun)
                 events |= EV_ERR;
             eventCounts_ = c;
         }

@@ -30,7 +30,6 @@ enum : uint32_t {
     EV_RING_TE = 0x2000
 };
 
-
 // Resolves "\\.\COM<n>": $QWLVIEW_COM<n> when set, else /dev/ttyS<n-1>. Other names stay as
 // they are.
 std::string ResolveComDeviceName(const std::string& name);

@@ -308,9 +308,8 @@ void TApdCustomComPort::RegisterComPort(bool Enabling)
 {
     if (Enabling) {
         FWindow = std::make_unique<THiddenWindow>(QStringLiteral("awComWindow"));
-        FWindow->SetWndProc([this](uint32_t Msg, uint32_t wParam, int32_t lParam) {
-            return WndProc(Msg, wParam, lParam);
-        });
+        FWindow->SetWndProc(
+            [this](uint32_t Msg, uint32_t wParam, int32_t lParam) { return WndProc(Msg, wParam, lParam); });
         if (FDispatcher)
             FDispatcher->RegisterWndTriggerHandler(FWindow->Handle());
     } else if (FWindow) {
@@ -389,9 +388,9 @@ void TApdCustomComPort::UpdateHandlerFlag()
 {
     if (FPortState != psOpen || !FDispatcher)
         return;
-    const bool any = FOnTrigger || FOnTriggerAvail || FOnTriggerData || FOnTriggerStatus || FOnTriggerTimer ||
-                     FOnTriggerLineError || FOnTriggerModemStatus || FOnTriggerOutbuffFree ||
-                     FOnTriggerOutbuffUsed || FOnTriggerOutSent;
+    const bool any = FOnTrigger || FOnTriggerAvail || FOnTriggerData || FOnTriggerStatus || FOnTriggerTimer
+                     || FOnTriggerLineError || FOnTriggerModemStatus || FOnTriggerOutbuffFree || FOnTriggerOutbuffUsed
+                     || FOnTriggerOutSent;
     FDispatcher->UpdateHandlerFlags(any ? fuEnablePort : fuDisablePort);
 }
 

@@ -112,16 +112,56 @@ public:
     // ---- Events ----
     TNotifyEvent OnPortOpen, OnPortClose;
     TWaitCharEvent OnWaitChar;
-    void SetOnTrigger(TTriggerEvent E) { FOnTrigger = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerAvail(TTriggerAvailEvent E) { FOnTriggerAvail = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerData(TTriggerDataEvent E) { FOnTriggerData = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerStatus(TTriggerStatusEvent E) { FOnTriggerStatus = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerTimer(TTriggerTimerEvent E) { FOnTriggerTimer = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerLineError(TTriggerLineErrorEvent E) { FOnTriggerLineError = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerModemStatus(TNotifyEvent E) { FOnTriggerModemStatus = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerOutbuffFree(TNotifyEvent E) { FOnTriggerOutbuffFree = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerOutbuffUsed(TNotifyEvent E) { FOnTriggerOutbuffUsed = std::move(E); UpdateHandlerFlag(); }
-    void SetOnTriggerOutSent(TNotifyEvent E) { FOnTriggerOutSent = std::move(E); UpdateHandlerFlag(); }
+    void SetOnTrigger(TTriggerEvent E)
+    {
+        FOnTrigger = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerAvail(TTriggerAvailEvent E)
+    {
+        FOnTriggerAvail = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerData(TTriggerDataEvent E)
+    {
+        FOnTriggerData = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerStatus(TTriggerStatusEvent E)
+    {
+        FOnTriggerStatus = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerTimer(TTriggerTimerEvent E)
+    {
+        FOnTriggerTimer = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerLineError(TTriggerLineErrorEvent E)
+    {
+        FOnTriggerLineError = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerModemStatus(TNotifyEvent E)
+    {
+        FOnTriggerModemStatus = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerOutbuffFree(TNotifyEvent E)
+    {
+        FOnTriggerOutbuffFree = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerOutbuffUsed(TNotifyEvent E)
+    {
+        FOnTriggerOutbuffUsed = std::move(E);
+        UpdateHandlerFlag();
+    }
+    void SetOnTriggerOutSent(TNotifyEvent E)
+    {
+        FOnTriggerOutSent = std::move(E);
+        UpdateHandlerFlag();
+    }
     // The handlers set above, for components that chain them (the status lights).
     const TTriggerAvailEvent& OnTriggerAvail() const { return FOnTriggerAvail; }
     const TTriggerStatusEvent& OnTriggerStatus() const { return FOnTriggerStatus; }

@@ -172,11 +172,11 @@ uint8_t TApdCustomComPort::ModemStatus()
     return d ? d->GetModemStatus() : 0;
 }
 
-#define QWL_LINE_CHECK(Name, Op)                                             \
-    bool TApdCustomComPort::Name()                                           \
-    {                                                                        \
-        TApdWin32Dispatcher* d = FPortState == psOpen ? SerialDispatcher() : nullptr; \
-        return d && d->Op();                                                 \
+#define QWL_LINE_CHECK(Name, Op)                                                                                       \
+    bool TApdCustomComPort::Name()                                                                                     \
+    {                                                                                                                  \
+        TApdWin32Dispatcher* d = FPortState == psOpen ? SerialDispatcher() : nullptr;                                  \
+        return d && d->Op();                                                                                           \
     }
 QWL_LINE_CHECK(DSR, CheckDSR)
 QWL_LINE_CHECK(CTS, CheckCTS)
@@ -324,8 +324,8 @@ bool TApdCustomComPort::WaitForString(const QByteArray& S, int32_t Timeout, bool
     return matched;
 }
 
-int TApdCustomComPort::WaitForMultiString(const QByteArray& S, int32_t Timeout, bool HandleEvents,
-                                          bool IgnoreCase, char SepChar)
+int TApdCustomComPort::WaitForMultiString(const QByteArray& S, int32_t Timeout, bool HandleEvents, bool IgnoreCase,
+                                          char SepChar)
 {
     if (S.isEmpty() || ShuttingDown())
         return 0;

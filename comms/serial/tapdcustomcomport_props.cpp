@@ -127,10 +127,14 @@ void TApdCustomComPort::SetHWFlowOptions(THWFlowOptionSet Value)
     if (Value == FHWFlowOptions && !FForce)
         return;
     uint32_t opts = 0;
-    if (Value.contains(hwfUseDTR)) opts |= hfUseDTR;
-    if (Value.contains(hwfUseRTS)) opts |= hfUseRTS;
-    if (Value.contains(hwfRequireDSR)) opts |= hfRequireDSR;
-    if (Value.contains(hwfRequireCTS)) opts |= hfRequireCTS;
+    if (Value.contains(hwfUseDTR))
+        opts |= hfUseDTR;
+    if (Value.contains(hwfUseRTS))
+        opts |= hfUseRTS;
+    if (Value.contains(hwfRequireDSR))
+        opts |= hfRequireDSR;
+    if (Value.contains(hwfRequireCTS))
+        opts |= hfRequireCTS;
     if (opts != 0) {
         if (FBufferFull == 0 || FBufferFull > FInSize)
             FBufferFull = uint16_t(FInSize * 9 / 10);
@@ -337,8 +341,14 @@ void TApdCustomComPort::SetTraceLog(TTraceLogState Value, bool Log)
     }
 }
 
-void TApdCustomComPort::SetTracing(TTraceLogState Value) { SetTraceLog(Value, false); }
-void TApdCustomComPort::SetLogging(TTraceLogState Value) { SetTraceLog(Value, true); }
+void TApdCustomComPort::SetTracing(TTraceLogState Value)
+{
+    SetTraceLog(Value, false);
+}
+void TApdCustomComPort::SetLogging(TTraceLogState Value)
+{
+    SetTraceLog(Value, true);
+}
 
 void TApdCustomComPort::SetTraceSize(uint32_t Value)
 {

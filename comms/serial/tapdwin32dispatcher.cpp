@@ -35,8 +35,8 @@ bool TApdWin32Dispatcher::CreateEvents()
     GeneralEvent = std::make_unique<SyncEvent>(false);
     OutputEvent = std::make_unique<SyncEvent>(false);
     OutFlushEvent = std::make_unique<SyncEvent>(false);
-    return ComEvent->valid() && ReadyEvent->valid() && GeneralEvent->valid() && OutputEvent->valid() &&
-           OutFlushEvent->valid();
+    return ComEvent->valid() && ReadyEvent->valid() && GeneralEvent->valid() && OutputEvent->valid()
+           && OutFlushEvent->valid();
 }
 
 void TApdWin32Dispatcher::CloseEvents()

@@ -34,8 +34,8 @@ public:
     ~TApdWin32Dispatcher() override;
 
     // ---- Opening and closing ----
-    int InitPort(const QString& Name, uint32_t Baud, int Parity, int DataBits, int StopBits, int InSize,
-                 int OutSize, uint32_t Options);
+    int InitPort(const QString& Name, uint32_t Baud, int Parity, int DataBits, int StopBits, int InSize, int OutSize,
+                 uint32_t Options);
     // Output still queued is first written to the device (bounded), then the port closes.
     void DonePort() override;
     void DonePortPrim() override;
@@ -108,12 +108,12 @@ public:
     void MapEventsToMS(uint32_t Events);
 
     // Events of the worker threads (they belong to the open port and are closed after the threads are joined).
-    std::unique_ptr<SyncEvent> ComEvent;       // auto: a device event is ready for the dispatch thread
-    std::unique_ptr<SyncEvent> ReadyEvent;     // auto: the dispatch thread has processed it
-    std::unique_ptr<SyncEvent> GeneralEvent;   // auto: thread started, flush done
-    std::unique_ptr<SyncEvent> OutputEvent;    // auto: output was queued
+    std::unique_ptr<SyncEvent> ComEvent;  // auto: a device event is ready for the dispatch thread
+    std::unique_ptr<SyncEvent> ReadyEvent;  // auto: the dispatch thread has processed it
+    std::unique_ptr<SyncEvent> GeneralEvent;  // auto: thread started, flush done
+    std::unique_ptr<SyncEvent> OutputEvent;  // auto: output was queued
     std::unique_ptr<SyncEvent> OutFlushEvent;  // auto: flush or stop request for the output thread
-    std::atomic<uint32_t> EventMask{0};        // the events of the last device event
+    std::atomic<uint32_t> EventMask{0};  // the events of the last device event
     std::atomic<bool> RingFlag{false};
 
     SerialDevice Device;

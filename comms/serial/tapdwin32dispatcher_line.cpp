@@ -20,9 +20,9 @@ uint8_t stopCode(int StopBits, int DataBits)
 uint32_t realBaud(uint32_t Baud)
 {
     static const uint32_t coded[][2] = {
-        {0xFF10, 110},   {0xFF12, 300},    {0xFF13, 600},    {0xFF14, 1200},   {0xFF15, 2400},
-        {0xFF16, 4800},  {0xFF18, 9600},   {0xFF19, 14400},  {0xFF1B, 19200},  {0xFF1E, 38400},
-        {0xFF1F, 56000}, {0xFF20, 57600},  {0xFEFF, 115200}, {0xFF23, 128000}, {0xFF24, 256000},
+        {0xFF10, 110},   {0xFF12, 300},   {0xFF13, 600},    {0xFF14, 1200},   {0xFF15, 2400},
+        {0xFF16, 4800},  {0xFF18, 9600},  {0xFF19, 14400},  {0xFF1B, 19200},  {0xFF1E, 38400},
+        {0xFF1F, 56000}, {0xFF20, 57600}, {0xFEFF, 115200}, {0xFF23, 128000}, {0xFF24, 256000},
     };
     for (const auto& c : coded)
         if (c[0] == Baud)
@@ -59,8 +59,8 @@ int TApdWin32Dispatcher::ApplyLine(uint32_t NewBaud, int Parity, int DataBits, i
             want.StopBits = stopCode(StopBits, want.ByteSize);
         else if (want.ByteSize == 5)
             want.StopBits = ONE5STOPBITS;
-        if (!Always && want.BaudRate == DCB.BaudRate && want.Parity == DCB.Parity && want.ByteSize == DCB.ByteSize &&
-            want.StopBits == DCB.StopBits)
+        if (!Always && want.BaudRate == DCB.BaudRate && want.Parity == DCB.Parity && want.ByteSize == DCB.ByteSize
+            && want.StopBits == DCB.StopBits)
             return 0;
     }
     WaitTxSent();
@@ -168,8 +168,8 @@ int TApdWin32Dispatcher::HWFlowState()
 {
     Lock lock(MainLock);
     GetComState(DCB);
-    const bool any = DCB.fOutxCtsFlow || DCB.fOutxDsrFlow || DCB.fDtrControl == DTR_CONTROL_HANDSHAKE ||
-                     DCB.fRtsControl == RTS_CONTROL_HANDSHAKE;
+    const bool any = DCB.fOutxCtsFlow || DCB.fOutxDsrFlow || DCB.fDtrControl == DTR_CONTROL_HANDSHAKE
+                     || DCB.fRtsControl == RTS_CONTROL_HANDSHAKE;
     if (!any)
         return 1;
     int state = 2;
@@ -276,24 +276,55 @@ void TApdWin32Dispatcher::MapEventsToMS(uint32_t Events)
     const uint8_t now = uint8_t(lines & 0xF0);
     const uint8_t changed = uint8_t((now ^ ModemStatus) & 0xF0);
     uint8_t delta = 0;
-    if (changed & 0x10) delta |= 1;
-    if (changed & 0x20) delta |= 2;
-    if ((changed & 0x40) && !(now & 0x40)) delta |= 4;  // ring trailing edge
-    if (changed & 0x80) delta |= 8;
+    if (changed & 0x10)
+        delta |= 1;
+    if (changed & 0x20)
+        delta |= 2;
+    if ((changed & 0x40) && !(now & 0x40))
+        delta |= 4;  // ring trailing edge
+    if (changed & 0x80)
+        delta |= 8;
     if (Events & EV_RING_TE)
         delta |= 4;
     ModemStatus = uint8_t(now | (ModemStatus & 0x0F) | delta);
 }
 
-uint8_t TApdWin32Dispatcher::GetModemStatus() { return GetModemStatusPrim(0xF0); }
-bool TApdWin32Dispatcher::CheckCTS() { return GetModemStatusPrim(0xFF) & 0x10; }
-bool TApdWin32Dispatcher::CheckDSR() { return GetModemStatusPrim(0xFF) & 0x20; }
-bool TApdWin32Dispatcher::CheckRI() { return GetModemStatusPrim(0xFF) & 0x40; }
-bool TApdWin32Dispatcher::CheckDCD() { return GetModemStatusPrim(0xFF) & 0x80; }
-bool TApdWin32Dispatcher::CheckDeltaCTS() { return GetModemStatusPrim(uint8_t(~1)) & 1; }
-bool TApdWin32Dispatcher::CheckDeltaDSR() { return GetModemStatusPrim(uint8_t(~2)) & 2; }
-bool TApdWin32Dispatcher::CheckDeltaRI() { return GetModemStatusPrim(uint8_t(~4)) & 4; }
-bool TApdWin32Dispatcher::CheckDeltaDCD() { return GetModemStatusPrim(uint8_t(~8)) & 8; }
+uint8_t TApdWin32Dispatcher::GetModemStatus()
+{
+    return GetModemStatusPrim(0xF0);
+}
+bool TApdWin32Dispatcher::CheckCTS()
+{
+    return GetModemStatusPrim(0xFF) & 0x10;
+}
+bool TApdWin32Dispatcher::CheckDSR()
+{
+    return GetModemStatusPrim(0xFF) & 0x20;
+}
+bool TApdWin32Dispatcher::CheckRI()
+{
+    return GetModemStatusPrim(0xFF) & 0x40;
+}
+bool TApdWin32Dispatcher::CheckDCD()
+{
+    return GetModemStatusPrim(0xFF) & 0x80;
+}
+bool TApdWin32Dispatcher::CheckDeltaCTS()
+{
+    return GetModemStatusPrim(uint8_t(~1)) & 1;
+}
+bool TApdWin32Dispatcher::CheckDeltaDSR()
+{
+    return GetModemStatusPrim(uint8_t(~2)) & 2;
+}
+bool TApdWin32Dispatcher::CheckDeltaRI()
+{
+    return GetModemStatusPrim(uint8_t(~4)) & 4;
+}
+bool TApdWin32Dispatcher::CheckDeltaDCD()
+{
+    return GetModemStatusPrim(uint8_t(~8)) & 8;
+}
 
 // ---- Line errors and break ----
 
@@ -302,11 +333,16 @@ int TApdWin32Dispatcher::GetLineError()
     RefreshStatus();
     const uint32_t e = LastError.load();
     int res = 0;
-    if (e & 1) res = 1;
-    else if (e & 2) res = 2;
-    else if (e & 4) res = 3;
-    else if (e & 8) res = 4;
-    else if (e & 16) res = 9;
+    if (e & 1)
+        res = 1;
+    else if (e & 2)
+        res = 2;
+    else if (e & 4)
+        res = 3;
+    else if (e & 8)
+        res = 4;
+    else if (e & 16)
+        res = 9;
     LastError &= ~uint32_t(15);
     return res;
 }

@@ -18,8 +18,8 @@ public:
 };
 
 // The published property of each base (moc expands it).
-#define QWL_APD_PUBLISHED_VERSION \
-    Q_OBJECT \
+#define QWL_APD_PUBLISHED_VERSION                                                                                      \
+    Q_OBJECT                                                                                                           \
     Q_PROPERTY(QString Version READ Version WRITE SetVersion)
 
 class TApdBaseWinControl : public TApdVersioned<QWidget> {

@@ -197,8 +197,8 @@ void TApdCustomSLController::AddTriggers()
 
 void TApdCustomSLController::RemoveTriggers()
 {
-    for (int* h : {&m_modemTrigger, &m_ringTimer, &m_lineErrorTrigger, &m_errorTimer, &m_breakTrigger,
-                   &m_breakTimer, &m_rxdTimer, &m_outSentTrigger, &m_txdTimer}) {
+    for (int* h : {&m_modemTrigger, &m_ringTimer, &m_lineErrorTrigger, &m_errorTimer, &m_breakTrigger, &m_breakTimer,
+                   &m_rxdTimer, &m_outSentTrigger, &m_txdTimer}) {
         if (*h > 0 && m_port) {
             try {
                 m_port->RemoveTrigger(*h);
@@ -225,9 +225,9 @@ void TApdCustomSLController::FollowLines()
 
 void TApdCustomSLController::InitLights()
 {
-    for (TApdCustomStatusLight* lamp : {Lights.CTSLight.data(), Lights.DSRLight.data(), Lights.DCDLight.data(),
-                                        Lights.RINGLight.data(), Lights.TXDLight.data(), Lights.RXDLight.data(),
-                                        Lights.ERRORLight.data(), Lights.BREAKLight.data()})
+    for (TApdCustomStatusLight* lamp :
+         {Lights.CTSLight.data(), Lights.DSRLight.data(), Lights.DCDLight.data(), Lights.RINGLight.data(),
+          Lights.TXDLight.data(), Lights.RXDLight.data(), Lights.ERRORLight.data(), Lights.BREAKLight.data()})
         Light(lamp, false);
     if (m_monitoring && m_port && m_port->Open())
         FollowLines();

@@ -7,7 +7,6 @@
 #include "comms/serial/tapdcustomcomport.h"
 #include "comms/widgets/tlightset.h"
 
-
 // Watches a port through status, data and timer triggers and switches the lamps of Lights:
 // CTS, DSR and DCD follow the lines; RING, TXD, RXD, ERROR and BREAK light on their event and
 // go dark after their off-time (in ticks). The port's own avail, status and timer handlers are

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-
 QColor ColorFromBgr(std::uint32_t bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
@@ -20,7 +19,10 @@ QSize TApdCustomStatusLight::FixedSize() const
     return QSize(DefaultSize, DefaultSize);
 }
 
-QSize TApdCustomStatusLight::sizeHint() const { return FixedSize(); }
+QSize TApdCustomStatusLight::sizeHint() const
+{
+    return FixedSize();
+}
 
 void TApdCustomStatusLight::SetGlyph(const QImage& glyph)
 {
@@ -101,4 +103,3 @@ void TApdCustomStatusLight::paintEvent(QPaintEvent*)
     p.drawLine(w - 1, 0, w - 1, h - 1);
     p.drawLine(0, h - 1, w - 1, h - 1);
 }
-

@@ -60,8 +60,7 @@ void InstallComSelectPrompt()
 TComSelectForm::TComSelectForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Select Port");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     Label1 = new QLabel("The configured serial port is not valid.", this);

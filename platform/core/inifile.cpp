@@ -12,7 +12,10 @@
 
 namespace {
 // Names compare as the Windows profile functions compare them: without letter case.
-QString folded(const QString& name) { return name.toCaseFolded(); }
+QString folded(const QString& name)
+{
+    return name.toCaseFolded();
+}
 
 QString oneLine(QString s)
 {
@@ -22,7 +25,10 @@ QString oneLine(QString s)
     return s;
 }
 
-bool isSectionHeader(const QString& trimmed) { return trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']')); }
+bool isSectionHeader(const QString& trimmed)
+{
+    return trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'));
+}
 
 bool startsWith(const QByteArray& bytes, std::initializer_list<unsigned char> mark)
 {
@@ -40,13 +46,9 @@ IniFile::IniFile(const QString& path) : m_path(path)
 {
     QFile f(path);
     switch (platform::OpenRegularFile(f, MaxFileBytes)) {
-    case platform::OpenResult::Missing:
-        return;
-    case platform::OpenResult::Opened:
-        break;
-    default:
-        m_readOk = false;
-        return;
+    case platform::OpenResult::Missing: return;
+    case platform::OpenResult::Opened: break;
+    default: m_readOk = false; return;
     }
     // Read with the same bound: the file may have grown since the check.
     m_original = f.read(MaxFileBytes + 1);
@@ -170,9 +172,15 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::SectionExists(const QString& section) const { return FindSection(section.trimmed()) != nullptr; }
+bool IniFile::SectionExists(const QString& section) const
+{
+    return FindSection(section.trimmed()) != nullptr;
+}
 
-bool IniFile::ValueExists(const QString& section, const QString& key) const { return FindLine(section, key) != nullptr; }
+bool IniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return FindLine(section, key) != nullptr;
+}
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
@@ -225,7 +233,8 @@ QByteArray IniFile::Encode(const QString& text) const
     case Encoding::Utf16LE:
     case Encoding::Utf16BE: {
         QStringEncoder utf16(m_encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
-        return (m_encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) + QByteArray(utf16.encode(text));
+        return (m_encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF"))
+               + QByteArray(utf16.encode(text));
     }
     case Encoding::Windows1252:
         // A value the older program's code page lacks is no reason to lose the save: the
@@ -233,8 +242,7 @@ QByteArray IniFile::Encode(const QString& text) const
         if (platform::Windows1252CanHold(text))
             return platform::ToWindows1252(text);
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case Encoding::Utf8:
-        break;
+    case Encoding::Utf8: break;
     }
     return (m_bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
 }

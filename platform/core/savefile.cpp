@@ -54,8 +54,8 @@ int SaveInPlace(const QByteArray& target, const QByteArray& bytes)
         return errno;
     // The room first: a full disk then fails before a byte of the old file has changed.
     int error = 0;
-    if (!bytes.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS)
+    if (!bytes.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
+        && errno != ENOSYS)
         error = errno;
     if (error == 0)
         error = WriteAll(fd, bytes);
@@ -88,7 +88,8 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* reason
     }
     if (fd < 0) {
         const int error = errno;
-        if (fallback == SaveFallback::InPlace && exists && S_ISREG(old.st_mode) && (error == EACCES || error == EPERM)) {
+        if (fallback == SaveFallback::InPlace && exists && S_ISREG(old.st_mode)
+            && (error == EACCES || error == EPERM)) {
             const int inPlace = SaveInPlace(target, bytes);
             return inPlace == 0 || fail(inPlace);
         }

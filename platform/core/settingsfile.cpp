@@ -27,6 +27,9 @@ QString SettingsFilePath()
     return SettingsFileFor(QCoreApplication::applicationFilePath());
 }
 
-void SetSettingsFilePath(const QString& path) { g_override = path; }
+void SetSettingsFilePath(const QString& path)
+{
+    g_override = path;
+}
 
 }  // namespace platform

@@ -21,13 +21,20 @@ std::function<void()> g_meanwhile;
 
 int defaultAnswer(unsigned buttons)
 {
-    if (buttons & mbOK) return mrOk;
-    if (buttons & mbYes) return mrYes;
-    if (buttons & mbRetry) return mrRetry;
-    if (buttons & mbCancel) return mrCancel;
-    if (buttons & mbNo) return mrNo;
-    if (buttons & mbAbort) return mrAbort;
-    if (buttons & mbIgnore) return mrIgnore;
+    if (buttons & mbOK)
+        return mrOk;
+    if (buttons & mbYes)
+        return mrYes;
+    if (buttons & mbRetry)
+        return mrRetry;
+    if (buttons & mbCancel)
+        return mrCancel;
+    if (buttons & mbNo)
+        return mrNo;
+    if (buttons & mbAbort)
+        return mrAbort;
+    if (buttons & mbIgnore)
+        return mrIgnore;
     return mrOk;
 }
 
@@ -83,7 +90,10 @@ void KeepPathsWhole(QMessageBox& box)
 }
 }  // namespace
 
-void SetDialogCaptions(const DialogCaptions& c) { captions() = c; }
+void SetDialogCaptions(const DialogCaptions& c)
+{
+    captions() = c;
+}
 
 QString AppTitle()
 {
@@ -105,14 +115,26 @@ void DialogScript::end()
     g_meanwhile = nullptr;
 }
 
-bool DialogScript::active() { return g_scripted; }
-void DialogScript::answer(int modalResult) { g_answers.push_back(modalResult); }
+bool DialogScript::active()
+{
+    return g_scripted;
+}
+void DialogScript::answer(int modalResult)
+{
+    g_answers.push_back(modalResult);
+}
 void DialogScript::whileShown(std::function<void()> meanwhile)
 {
     g_meanwhile = std::move(meanwhile);
 }
-const std::vector<ShownDialog>& DialogScript::shown() { return g_shown; }
-void DialogScript::clearShown() { g_shown.clear(); }
+const std::vector<ShownDialog>& DialogScript::shown()
+{
+    return g_shown;
+}
+void DialogScript::clearShown()
+{
+    g_shown.clear();
+}
 
 int DialogScript::take(const ShownDialog& d)
 {
@@ -159,21 +181,31 @@ int MessageDlg(const QString& text, MsgDlgType type, unsigned buttons)
     case MsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
     case MsgDlgType::Custom: box.setIcon(QMessageBox::NoIcon); break;
     }
-    struct Map { unsigned bit; QMessageBox::StandardButton sb; int mr; };
+    struct Map {
+        unsigned bit;
+        QMessageBox::StandardButton sb;
+        int mr;
+    };
     static const Map map[] = {
-        {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
-        {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
-        {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
+        {mbYes, QMessageBox::Yes, mrYes},
+        {mbNo, QMessageBox::No, mrNo},
+        {mbOK, QMessageBox::Ok, mrOk},
+        {mbCancel, QMessageBox::Cancel, mrCancel},
+        {mbAbort, QMessageBox::Abort, mrAbort},
+        {mbRetry, QMessageBox::Retry, mrRetry},
         {mbIgnore, QMessageBox::Ignore, mrIgnore},
     };
     QMessageBox::StandardButtons sbs;
     for (const Map& m : map)
-        if (buttons & m.bit) sbs |= m.sb;
-    if (!sbs) sbs = QMessageBox::Ok;
+        if (buttons & m.bit)
+            sbs |= m.sb;
+    if (!sbs)
+        sbs = QMessageBox::Ok;
     box.setStandardButtons(sbs);
     const int r = box.exec();
     for (const Map& m : map)
-        if (r == m.sb) return m.mr;
+        if (r == m.sb)
+            return m.mr;
     return (buttons & mbCancel) ? mrCancel : mrNone;
 }
 

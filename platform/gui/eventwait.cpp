@@ -51,12 +51,9 @@ bool IsUserInput(const QEvent* e)
     case QEvent::TabletRelease:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    case QEvent::Close:
-        return e->spontaneous();  // the close box; a close from code is no input
-    default:
-        return false;
+    case QEvent::Drop: return true;
+    case QEvent::Close: return e->spontaneous();  // the close box; a close from code is no input
+    default: return false;
     }
 }
 
@@ -179,8 +176,8 @@ bool Waiting()
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const WaitScope scope;
-    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                  : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
+    const QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
     // Wakes the loop at the deadline when nothing else does; started again if it fired early.
     QTimer wake;
     wake.setSingleShot(true);

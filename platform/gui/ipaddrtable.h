@@ -22,6 +22,9 @@ struct IpAddrRow {
 std::optional<std::vector<IpAddrRow>> ReadIpAddrTable();
 
 // The directed broadcast address of a row: every host bit set.
-inline uint32_t BroadcastOf(const IpAddrRow& row) { return row.Address | ~row.Mask; }
+inline uint32_t BroadcastOf(const IpAddrRow& row)
+{
+    return row.Address | ~row.Mask;
+}
 
 }  // namespace platform

@@ -8,7 +8,10 @@
 
 PressGate::PressGate(QAbstractButton* button) : QObject(button), m_button(button) {}
 
-PressGate::~PressGate() { Reset(); }
+PressGate::~PressGate()
+{
+    Reset();
+}
 
 void PressGate::MeaningChanged()
 {
@@ -54,7 +57,6 @@ bool PressGate::eventFilter(QObject* receiver, QEvent* e)
                              || ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && m_button->hasFocus());
         return presses && (key->isAutoRepeat() || WithinInterval());
     }
-    default:
-        return false;
+    default: return false;
     }
 }

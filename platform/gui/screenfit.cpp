@@ -69,7 +69,8 @@ void FitOnScreen(QWidget* window)
     const int maxWidth = ScreenRoom(window).width();
     const int maxHeight = ScreenRoom(window).height();
     if (window->minimumWidth() > maxWidth || window->minimumHeight() > maxHeight)
-        window->setMinimumSize(std::min(window->minimumWidth(), maxWidth), std::min(window->minimumHeight(), maxHeight));
+        window->setMinimumSize(std::min(window->minimumWidth(), maxWidth),
+                               std::min(window->minimumHeight(), maxHeight));
     if (window->width() > maxWidth || window->height() > maxHeight)
         window->resize(std::min(window->width(), maxWidth), std::min(window->height(), maxHeight));
     const int outerWidth = window->width() + frame.left() + frame.right();

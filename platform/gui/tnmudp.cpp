@@ -17,7 +17,10 @@ void TNMUDP::SetLocalPort(int port)
     Bind();
 }
 
-int TNMUDP::BoundPort() const { return m_bound ? m_socket->localPort() : 0; }
+int TNMUDP::BoundPort() const
+{
+    return m_bound ? m_socket->localPort() : 0;
+}
 
 bool TNMUDP::Bind()
 {
@@ -40,7 +43,8 @@ bool TNMUDP::Bind()
 void TNMUDP::SendBuffer(const QByteArray& data)
 {
     if (!m_bound && !Bind())
-        throw ENMUDPError(QStringLiteral("UDP port %1: %2").arg(m_localPort).arg(m_socket->errorString()).toStdString());
+        throw ENMUDPError(
+            QStringLiteral("UDP port %1: %2").arg(m_localPort).arg(m_socket->errorString()).toStdString());
     uint32_t host = 0;
     if (!platform::ParseDottedIPv4(RemoteHost, &host))
         throw ENMUDPError(QStringLiteral("Invalid host address: %1").arg(RemoteHost).toStdString());

@@ -38,7 +38,10 @@ QString TRadioGroup::Item(int index) const
     return index >= 0 && index < m_buttons.size() ? m_buttons[index]->text() : QString();
 }
 
-int TRadioGroup::ItemIndex() const { return m_group->checkedId(); }
+int TRadioGroup::ItemIndex() const
+{
+    return m_group->checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index)
 {
@@ -48,8 +51,8 @@ void TRadioGroup::SetItemIndex(int index)
         m_group->setExclusive(false);
         b->setChecked(false);
         m_group->setExclusive(true);
-    m_layout->setContentsMargins(6, 0, 6, 0);
-    m_layout->setSpacing(0);
+        m_layout->setContentsMargins(6, 0, 6, 0);
+        m_layout->setSpacing(0);
     }
     Q_EMIT clicked(ItemIndex());
 }

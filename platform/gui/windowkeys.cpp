@@ -12,8 +12,7 @@ bool IsWindowKey(const QKeyEvent* key)
     case Qt::Key_Backtab:
     case Qt::Key_F4:  // a picker's drop-down
         return true;
-    default:
-        return key->modifiers().testFlag(Qt::AltModifier);
+    default: return key->modifiers().testFlag(Qt::AltModifier);
     }
 }
 

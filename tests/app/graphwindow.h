@@ -30,11 +30,11 @@ protected:
                 ASSERT_FALSE(dbbtest::WriteLocalHour(dataDir, f).isEmpty());
             }
         }
-        writeIni("[Station]\nInitialDir=" + dataDir.toUtf8() +
-                 "\nSprache=0\n[Form]\nTop=0\nLeft=0\nWidth=1600\nHeight=730\n[View]\nAverage=0\nViewNum=0\n"
-                 "[Timezone]\nZone=0\nDaylight=0\n"
-                 "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n"
-                 "Timezone=0\nDaylight=0\n");
+        writeIni("[Station]\nInitialDir=" + dataDir.toUtf8()
+                 + "\nSprache=0\n[Form]\nTop=0\nLeft=0\nWidth=1600\nHeight=730\n[View]\nAverage=0\nViewNum=0\n"
+                   "[Timezone]\nZone=0\nDaylight=0\n"
+                   "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n"
+                   "Timezone=0\nDaylight=0\n");
         driveModals([](QWidget* w) { w->close(); });
         start();
         form = MainFormHvtk;

@@ -343,9 +343,10 @@ TEST_F(GraphWindow, PixelsOfBandsCurveAndNoDataText)
 
 TEST_F(AppFixture, StoredNumericViewOpensBesideTheGraphAtStartUp)
 {
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-             "\nSprache=0\n[View]\nViewNum=1\n[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\n"
-             "Name=Hafen\n");
+    writeIni(
+        "[Station]\nInitialDir=" + dir.path().toUtf8()
+        + "\nSprache=0\n[View]\nViewNum=1\n[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\n"
+          "Name=Hafen\n");
     driveModals([](QWidget* w) { w->close(); });
     start();
     ASSERT_NE(frmNumView, nullptr);
@@ -391,13 +392,16 @@ TEST_F(GraphWindow, ButtonRowAndNumericViewHoldTheirTextsAtTheDesignedSize)
             Paint();
             form->pnlButtons->layout()->activate();
             QList<int> now;
-            for (QWidget* w : QList<QWidget*>{form->lblDatNav, form->spbStatistik, form->cbxAverage, form->rdgOnline, form->pnlPos}) {
+            for (QWidget* w : QList<QWidget*>{form->lblDatNav, form->spbStatistik, form->cbxAverage, form->rdgOnline,
+                                              form->pnlPos}) {
                 now << w->x();
-                EXPECT_GE(w->width(), std::max(w->minimumSizeHint().width(), w->sizeHint().width())) << w->objectName().toStdString();
+                EXPECT_GE(w->width(), std::max(w->minimumSizeHint().width(), w->sizeHint().width()))
+                    << w->objectName().toStdString();
             }
             EXPECT_LE(form->pnlPos->geometry().right(), form->pnlButtons->width());
             EXPECT_EQ(now, places.isEmpty() ? (places = now) : places) << lang << zoom;
-            EXPECT_GE(form->lblPos->width(), form->lblPos->fontMetrics().horizontalAdvance("23:59:59,4 Uhr = 128,0 dB(A)"));
+            EXPECT_GE(form->lblPos->width(),
+                      form->lblPos->fontMetrics().horizontalAdvance("23:59:59,4 Uhr = 128,0 dB(A)"));
         }
         Move(700);
         QTableWidget* list = frmNumView->ListView;

@@ -28,8 +28,8 @@ QByteArray threeStations(const QString& dataDir)
     QByteArray ini = "[Station]\nInitialDir=" + dataDir.toUtf8() + "\n[Stations]\nActiv=2\nCount=0\nCount2=3\n";
     const char* names[] = {"Hafen", "Markt", "Schule"};
     for (int i = 1; i <= 3; ++i)
-        ini += "[Station" + QByteArray::number(i) + "]\nRegion=001\nNumber=00" + QByteArray::number(i) +
-               "\nName=" + names[i - 1] + "\n";
+        ini += "[Station" + QByteArray::number(i) + "]\nRegion=001\nNumber=00" + QByteArray::number(i)
+               + "\nName=" + names[i - 1] + "\n";
     return ini;
 }
 
@@ -232,7 +232,10 @@ TEST_F(MenuCommands, DeviceWebPageOpensTheCanonicalAddressOnly)
     DataModUDP->AddressTable = [] { return std::vector<platform::IpAddrRow>{}; };
     QStringList started;
     platform::SetShellStarter([&](const QString&, const QStringList& a, const QString&) { return started << a, true; });
-    driveModals([](QWidget*) { frmConnect->ResultValue = 1; frmConnect->close(); });
+    driveModals([](QWidget*) {
+        frmConnect->ResultValue = 1;
+        frmConnect->close();
+    });
     for (const char* stored : {"010.000.000.001", "10.0.0.009", "0x0a.0.0.1", "10.0.0.256", "localhost"}) {
         CurrentStation.IPAddress = QString::fromLatin1(stored);
         f->mnuFTPConfigClick();
@@ -283,7 +286,8 @@ TEST_F(MenuCommands, ExportAndEndShortCutsWorkFromThePickers)
     f->SetZoomButtons(1);
     int exports = 0;
     driveModals([&](QWidget* w) { exports += w == frmExcelTransfer, w->close(); });
-    for (QWidget* picker : {static_cast<QWidget*>(f->DatePicker), static_cast<QWidget*>(f->TimePicker), static_cast<QWidget*>(f->DatePicker)}) {
+    for (QWidget* picker : {static_cast<QWidget*>(f->DatePicker), static_cast<QWidget*>(f->TimePicker),
+                            static_cast<QWidget*>(f->DatePicker)}) {
         QApplication::setActiveWindow(f);  // a closed modal window leaves none active here
         picker->setFocus();
         QTest::keyClick(QApplication::focusWidget(), exports < 2 ? Qt::Key_X : Qt::Key_E, Qt::ControlModifier);

@@ -45,10 +45,10 @@ protected:
         }
         peer = std::make_unique<FtpDevicePeer>(deviceRoot.path());
         ASSERT_TRUE(peer->started()) << peer->error().toStdString();
-        writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-                 "\n[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=001\nNumber=005\nName=Hafen\n"
-                 "IPAddress=127.0.0.1\nTimezone=0\nDaylight=0\nLastUpdate=" +
-                 QByteArray::number(int(Now()) - 1) + "\n");
+        writeIni("[Station]\nInitialDir=" + dir.path().toUtf8()
+                 + "\n[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=001\nNumber=005\nName=Hafen\n"
+                   "IPAddress=127.0.0.1\nTimezone=0\nDaylight=0\nLastUpdate="
+                 + QByteArray::number(int(Now()) - 1) + "\n");
         driveModals([](QWidget* w) { w->close(); });
         start();
         DataModFtp->ApdFtpClient->SetWsPort(QString::number(peer->port()));
@@ -213,10 +213,12 @@ TEST_F(MenuDevice, OneOperationAtATimeAndASignalEndsIt)
     const TDateTime shown = MainFormHvtk->DisplayedDate;
     platform::DialogScript::clearShown();
     bool nestedFetch = true;
-    DuringWait next([] { return true; }, [&] {
-        QTest::mouseClick(MainFormHvtk->spbDatumVor, Qt::LeftButton);
-        nestedFetch = DataModFtp->FtpRetrieve(QStringLiteral("DATA\\DBB\\X.DBB"), dir.filePath("x.dbb"));
-    });
+    DuringWait next([] { return true; },
+                    [&] {
+                        QTest::mouseClick(MainFormHvtk->spbDatumVor, Qt::LeftButton);
+                        nestedFetch =
+                            DataModFtp->FtpRetrieve(QStringLiteral("DATA\\DBB\\X.DBB"), dir.filePath("x.dbb"));
+                    });
     QTest::mouseClick(MainFormHvtk->spbDatumZurck, Qt::LeftButton);
     EXPECT_TRUE(next.ran && !nestedFetch);
     EXPECT_DOUBLE_EQ(MainFormHvtk->DisplayedDate, shown - 1);

@@ -24,8 +24,8 @@ QString UnshareOption()
     const QStringList candidates = geteuid() == 0 ? QStringList{"-n", "-rn"} : QStringList{"-rn"};
     for (const QString& option : candidates) {
         QProcess probe;
-        probe.start(QStringLiteral("unshare"), {option, QStringLiteral("sh"), QStringLiteral("-c"),
-                                                QStringLiteral("ip link set lo up")});
+        probe.start(QStringLiteral("unshare"),
+                    {option, QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("ip link set lo up")});
         if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
             return option;
         probe.kill();

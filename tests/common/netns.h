@@ -24,12 +24,12 @@ using testing_support::HasSilentHost;
 using testing_support::RunInOwnNetns;
 
 // Use as the first line of a test body.
-#define QWL_RUN_IN_OWN_NETNS()                                                                \
-    do {                                                                                      \
-        const auto netnsRun = RunInOwnNetns();                                                \
-        if (netnsRun == testing_support::NetnsRun::Done)                                      \
-            return;                                                                           \
-        if (netnsRun == testing_support::NetnsRun::Unavailable)                               \
-            GTEST_SKIP() << "no network namespace can be made here (unshare -n / -rn failed); " \
-                            "the same logic is tested on free ports";                         \
+#define QWL_RUN_IN_OWN_NETNS()                                                                                         \
+    do {                                                                                                               \
+        const auto netnsRun = RunInOwnNetns();                                                                         \
+        if (netnsRun == testing_support::NetnsRun::Done)                                                               \
+            return;                                                                                                    \
+        if (netnsRun == testing_support::NetnsRun::Unavailable)                                                        \
+            GTEST_SKIP() << "no network namespace can be made here (unshare -n / -rn failed); "                        \
+                            "the same logic is tested on free ports";                                                  \
     } while (0)

@@ -17,7 +17,10 @@ inline int countEntries(const char* dir)
     return n;
 }
 
-inline int countOpenFds() { return countEntries("/proc/self/fd"); }
+inline int countOpenFds()
+{
+    return countEntries("/proc/self/fd");
+}
 
 // Threads of the process; a first thread is made and joined before, so that a helper thread
 // the runtime starts with the first thread (sanitizers do) is already counted.
@@ -64,5 +67,11 @@ inline double cpuMs(int who)
     ::getrusage(who, &ru);
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
 }
-inline double processCpuMs() { return cpuMs(RUSAGE_SELF); }
-inline double threadCpuMs() { return cpuMs(RUSAGE_THREAD); }
+inline double processCpuMs()
+{
+    return cpuMs(RUSAGE_SELF);
+}
+inline double threadCpuMs()
+{
+    return cpuMs(RUSAGE_THREAD);
+}

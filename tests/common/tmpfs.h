@@ -11,7 +11,10 @@
 // namespace of its own with a tmpfs of sizeKiB on an empty folder, OwnTmpfsDir() inside.
 namespace testing_support {
 
-inline QString OwnTmpfsDir() { return qEnvironmentVariable("QWL_TEST_TMPFS"); }
+inline QString OwnTmpfsDir()
+{
+    return qEnvironmentVariable("QWL_TEST_TMPFS");
+}
 
 inline NetnsRun RunOnOwnTmpfs(int sizeKiB)
 {
@@ -43,11 +46,11 @@ inline bool FillDiskLeaving(const QString& dir, qint64 room)
 }  // namespace testing_support
 
 // Use as the first line of a test body.
-#define QWL_RUN_ON_OWN_TMPFS(sizeKiB)                                                           \
-    do {                                                                                       \
-        const auto tmpfsRun = testing_support::RunOnOwnTmpfs(sizeKiB);                         \
-        if (tmpfsRun == testing_support::NetnsRun::Done)                                       \
-            return;                                                                            \
-        if (tmpfsRun == testing_support::NetnsRun::Unavailable)                                \
-            GTEST_SKIP() << "no tmpfs of our own can be mounted here (unshare -m / -rm failed)"; \
+#define QWL_RUN_ON_OWN_TMPFS(sizeKiB)                                                                                  \
+    do {                                                                                                               \
+        const auto tmpfsRun = testing_support::RunOnOwnTmpfs(sizeKiB);                                                 \
+        if (tmpfsRun == testing_support::NetnsRun::Done)                                                               \
+            return;                                                                                                    \
+        if (tmpfsRun == testing_support::NetnsRun::Unavailable)                                                        \
+            GTEST_SKIP() << "no tmpfs of our own can be mounted here (unshare -m / -rm failed)";                       \
     } while (0)

@@ -16,7 +16,7 @@ int openProgramEnd(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-        termios t {};
+        termios t{};
         tcgetattr(fd, &t);
         cfmakeraw(&t);
         tcsetattr(fd, TCSANOW, &t);
@@ -30,7 +30,7 @@ std::string readUntil(int fd, const std::string& until, int timeoutMs = 3000, in
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (got.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0)
             continue;
         char buf[256];
@@ -44,7 +44,10 @@ std::string readUntil(int fd, const std::string& until, int timeoutMs = 3000, in
     return got;
 }
 
-void send(int fd, const std::string& s) { ASSERT_EQ(write(fd, s.data(), s.size()), ssize_t(s.size())); }
+void send(int fd, const std::string& s)
+{
+    ASSERT_EQ(write(fd, s.data(), s.size()), ssize_t(s.size()));
+}
 
 const std::string ESC = "\x1b";
 const std::string CR = "\r";
@@ -66,13 +69,13 @@ TEST(SimDevice, AnswersQueriesWritesAndRecordsCommands)
 
     send(fd, ESC + "cmd=reload" + CR + ESC + "ppp.Usetime?" + CR);
     EXPECT_EQ(readUntil(fd, ETX), STX + "ppp.usetime=1" + ETX) << "keys compare without case";
-    EXPECT_EQ(dev.commands(), std::vector<std::string> {"reload"});
+    EXPECT_EQ(dev.commands(), std::vector<std::string>{"reload"});
 
     send(fd, ESC + "no.such.key?" + CR);
     EXPECT_EQ(readUntil(fd, ETX), STX + "-" + ETX);
 
-    EXPECT_EQ(dev.received(), ESC + "info.serial?" + CR + ESC + "station.region=034" + CR + ESC
-            + "cmd=reload" + CR + ESC + "ppp.Usetime?" + CR + ESC + "no.such.key?" + CR);
+    EXPECT_EQ(dev.received(), ESC + "info.serial?" + CR + ESC + "station.region=034" + CR + ESC + "cmd=reload" + CR
+                                  + ESC + "ppp.Usetime?" + CR + ESC + "no.such.key?" + CR);
     close(fd);
 }
 

@@ -71,11 +71,12 @@ TEST(CalendarYear, CellsColoursAndYearNames)
         EXPECT_EQ(CalendarDateAt(2007, c.x, c.y), c.date) << c.x << "," << c.y;
     EXPECT_EQ(CalendarDateAt(2008, 100 + 20 * 28 + 3, 28 + 20 + 3), EncodeDate(2008, 2, 29));
 
-    const std::pair<int, uint32_t> colours[] = {{0, 0xDCB43C}, {1, 0xC0C0C0}, {23, 0xC0C0C0}, {24, 0xFFFFFF}, {25, 0xFFFFFF}};
+    const std::pair<int, uint32_t> colours[] = {
+        {0, 0xDCB43C}, {1, 0xC0C0C0}, {23, 0xC0C0C0}, {24, 0xFFFFFF}, {25, 0xFFFFFF}};
     for (const auto& [n, colour] : colours)
         EXPECT_EQ(CalendarCellColour(n), colour) << n;
-    const std::pair<const char*, int> years[] = {{"2007", 2007}, {"1999", 1999}, {"1998", 0}, {"3000", 0}, {"20a7", 0},
-                                                 {"02007", 0}, {"4746CED0.dbb", 0}};
+    const std::pair<const char*, int> years[] = {{"2007", 2007}, {"1999", 1999}, {"1998", 0},        {"3000", 0},
+                                                 {"20a7", 0},    {"02007", 0},   {"4746CED0.dbb", 0}};
     for (const auto& [name, year] : years)
         EXPECT_EQ(CalendarYearOf(QString::fromLatin1(name)), year) << name;
 }
@@ -88,10 +89,10 @@ TEST(CalendarYear, CountsLocalDaysInZonesEastAndWestAcrossMonthEnds)
     for (const Zone& z : zones) {
         const ScopedStationZone zone(z.bias, false);
         QTemporaryDir tmp;
-        WriteLocalDay(tmp.path(), z.bias, 2007, 3, 5, 24);   // full day
-        WriteLocalDay(tmp.path(), z.bias, 2007, 3, 6, 10);   // partial day
+        WriteLocalDay(tmp.path(), z.bias, 2007, 3, 5, 24);  // full day
+        WriteLocalDay(tmp.path(), z.bias, 2007, 3, 6, 10);  // partial day
         WriteLocalDay(tmp.path(), z.bias, 2007, 1, 31, 24);  // its evening lies in February west of UTC
-        WriteLocalDay(tmp.path(), z.bias, 2007, 3, 1, 24);   // its morning lies in February east of UTC
+        WriteLocalDay(tmp.path(), z.bias, 2007, 3, 1, 24);  // its morning lies in February east of UTC
         WriteLocalDay(tmp.path(), z.bias, 2007, 2, 1, 1, 23);  // only the last hour of 1 February
         CountingSource source(tmp.path(), 1, 5);
         const auto n = Scan(source, 2007);

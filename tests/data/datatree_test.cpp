@@ -44,8 +44,8 @@ TEST(DataTree, ListDirectoryAppendsSortedEntries)
     QDir(d).mkdir(QStringLiteral("2007"));
     QStringList list{QStringLiteral("kept")};
     EXPECT_EQ(ListDirectory(list, d + QStringLiteral("/*.dbb")), 4);
-    EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), d + QStringLiteral("/.hidden.dbb"), d + QStringLiteral("/A.DBB"),
-                                 d + QStringLiteral("/b.dbb")}));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), d + QStringLiteral("/.hidden.dbb"),
+                                 d + QStringLiteral("/A.DBB"), d + QStringLiteral("/b.dbb")}));
     QStringList all;
     EXPECT_EQ(ListDirectory(all, d + QStringLiteral("/*.*")), 5);  // "*.*" takes folders without a dot too
     EXPECT_TRUE(all.contains(d + QStringLiteral("/2007")));
@@ -199,7 +199,8 @@ TEST(DataTree, CopyFileBlocksFailuresLeaveTheTargetAsItWas)
     EXPECT_TRUE(targetIntact());
     EXPECT_FALSE(CopyFileBlocks(d + QStringLiteral("/./target.dbb"), target));
     EXPECT_TRUE(targetIntact());
-    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(d + QStringLiteral("/hard")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(d + QStringLiteral("/hard")).constData()),
+              0);
     EXPECT_FALSE(CopyFileBlocks(d + QStringLiteral("/hard"), target));
     EXPECT_TRUE(targetIntact());
     QFile::remove(d + QStringLiteral("/hard"));

@@ -43,8 +43,8 @@ TEST(DayCsv, LevelTenthsRoundAndCarry)
     struct {
         uint16_t word;
         int db, tenth;
-    } cases[] = {{0x3C7E, 60, 5}, {0x3CF4, 61, 0}, {0x7FFC, 128, 0}, {0, 0, 0}, {0x3C03, 60, 0}, {0x3C0C, 60, 0},
-                 {0x3C10, 60, 1}, {0xFFFF, 256, 0}};
+    } cases[] = {{0x3C7E, 60, 5}, {0x3CF4, 61, 0}, {0x7FFC, 128, 0}, {0, 0, 0},
+                 {0x3C03, 60, 0}, {0x3C0C, 60, 0}, {0x3C10, 60, 1},  {0xFFFF, 256, 0}};
     for (const auto& c : cases) {
         int db = -1, tenth = -1;
         SampleWordTenths(c.word, db, tenth);
@@ -64,8 +64,8 @@ TEST(DayCsv, SampleLinesMatchPrintfForEveryTimeAndManyWords)
             // Half a tenth rounds down (16/64 is 0.2).
             const long r = long(std::ceil(((w >> 2) & 63) * 10.0 / 64.0 - 0.5));
             char expect[64];
-            std::snprintf(expect, sizeof expect, "%.2d:%.2d:%.2d,%1d, %d.%1d", t / 36000 + 8 * part,
-                          (t / 600) % 60, (t / 10) % 60, t % 10, (w >> 8) + int(r / 10), int(r % 10));
+            std::snprintf(expect, sizeof expect, "%.2d:%.2d:%.2d,%1d, %d.%1d", t / 36000 + 8 * part, (t / 600) % 60,
+                          (t / 10) % 60, t % 10, (w >> 8) + int(r / 10), int(r % 10));
             ASSERT_EQ(lines[3 + i], QByteArray(expect)) << "part " << part << " sample " << i;
         }
     }
@@ -129,7 +129,7 @@ for name in sys.argv[1:]:
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(py.readAllStandardOutput().toStdString(),
               std::string("48003 Schule ['00:00:00', '0', ' 60.5'] ['07:59:59', '4', ' 62.5']\n"
-                             "48003 Schule ['16:00:00', '0', ' 60.5'] ['23:59:59', '4', ' 62.5']\n"));
+                          "48003 Schule ['16:00:00', '0', ' 60.5'] ['23:59:59', '4', ' 62.5']\n"));
 }
 
 TEST(DayCsv, UnwritableTargetStopsAtFirstFailureAndLeavesNoPartialFile)

@@ -133,9 +133,16 @@ TEST(DbbFile, DataLengthOnlyOfAFileThatHoldsTogether)
     longData.samples = QByteArray(13000, 'x');
     damaged.chunkAheadLength = 12001;
     const std::pair<QByteArray, qint64> cases[] = {
-        {whole, 12000}, {HourFileBytes(part), 8000}, {whole + Chunk("NEXT", "x"), 12000},
-        {whole.left(6000), -1}, {whole.left(48), -1}, {whole + QByteArray(1000, '\0'), -1},
-        {HourFileBytes(longData), -1}, {HourFileBytes(damaged), -1}, {whole.left(43), -1}, {QByteArray(170, '\0'), -1},
+        {whole, 12000},
+        {HourFileBytes(part), 8000},
+        {whole + Chunk("NEXT", "x"), 12000},
+        {whole.left(6000), -1},
+        {whole.left(48), -1},
+        {whole + QByteArray(1000, '\0'), -1},
+        {HourFileBytes(longData), -1},
+        {HourFileBytes(damaged), -1},
+        {whole.left(43), -1},
+        {QByteArray(170, '\0'), -1},
     };
     for (auto [bytes, length] : cases) {
         QBuffer dev(&bytes);
@@ -216,16 +223,11 @@ TEST_F(DbbStation, RefusesEveryUnsoundPart)
         const char* name;  // from offset 9; the station is its characters 16..18
         int station;
     } rows[] = {
-        {"007", "20071123-130000-123.dbb", 123},
-        {"000", "20071123-130000-000.dbb", 0},
-        {"007", "20071123-130000-abc.dbb", -1},
-        {"007", "20071123-130000--05.dbb", -1},
-        {"007", "20071123-130000-+05.dbb", -1},
-        {"-05", "20071123-130000-005.dbb", -1},
-        {" 05", "20071123-130000-005.dbb", -1},
-        {"007", "../../../../etc/005", -1},
-        {"007", "20071123-130000-005/x", -1},
-        {"007", "20071123-130000-005\x01", -1},
+        {"007", "20071123-130000-123.dbb", 123}, {"000", "20071123-130000-000.dbb", 0},
+        {"007", "20071123-130000-abc.dbb", -1},  {"007", "20071123-130000--05.dbb", -1},
+        {"007", "20071123-130000-+05.dbb", -1},  {"-05", "20071123-130000-005.dbb", -1},
+        {" 05", "20071123-130000-005.dbb", -1},  {"007", "../../../../etc/005", -1},
+        {"007", "20071123-130000-005/x", -1},    {"007", "20071123-130000-005\x01", -1},
     };
     for (const Row& r : rows) {
         QByteArray body(5, '\0');

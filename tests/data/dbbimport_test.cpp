@@ -27,8 +27,7 @@ TEST(DbbImport, ScanListsSubFoldersFirstSortedAndSkipsLinks)
         WriteFile(root, QString::fromLatin1(f), "x");
     ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/A/loop")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/y.dbb"), root + QStringLiteral("/link.dbb")));
-    EXPECT_EQ(ScanDbbFiles(root),
-              (QStringList{"/.hidden/h.dbb", "/A/B/deep.dbb", "/A/x.dbb", "/b/z.DBB", "/y.dbb"}));
+    EXPECT_EQ(ScanDbbFiles(root), (QStringList{"/.hidden/h.dbb", "/A/B/deep.dbb", "/A/x.dbb", "/b/z.DBB", "/y.dbb"}));
 }
 
 TEST(DbbImport, TargetComesFromTheFileChunkOnly)
@@ -41,13 +40,13 @@ TEST(DbbImport, TargetComesFromTheFileChunkOnly)
         {Named(2, "20071123-130000-017.dbb"), "Reg002/Stat017/2007/11/20071123-130000-017.dbb"},
         {Named(0, "20071130-230000-999.dbb"), "Reg000/Stat999/2007/11/20071130-230000-999.dbb"},
         {Named(1, "20071201-000000-005.dbb"), "Reg001/Stat005/2007/12/20071201-000000-005.dbb"},
-        {QByteArray(), ""},                                    // empty file
-        {Chunk("DATA", QByteArray(100, 'x')), ""},             // no FILE chunk
-        {Named(1, "20071123-130000-005.dbb").left(30), ""},   // FILE body cut short
-        {Named(1, "../../../aaaaaaa017.dbb"), ""},             // traversal in the name
-        {Named(1, "20071332-130000-005.dbb"), ""},             // no such date
-        {Named(1, "20071123-136000-005.dbb"), ""},             // minute 60
-        {Named(1, "20071123-130012-005.dbb"), ""},             // seconds
+        {QByteArray(), ""},  // empty file
+        {Chunk("DATA", QByteArray(100, 'x')), ""},  // no FILE chunk
+        {Named(1, "20071123-130000-005.dbb").left(30), ""},  // FILE body cut short
+        {Named(1, "../../../aaaaaaa017.dbb"), ""},  // traversal in the name
+        {Named(1, "20071332-130000-005.dbb"), ""},  // no such date
+        {Named(1, "20071123-136000-005.dbb"), ""},  // minute 60
+        {Named(1, "20071123-130012-005.dbb"), ""},  // seconds
         {Named(1, "20071123-130000-005.txt"), ""},
     };
     int i = 0;

@@ -99,7 +99,9 @@ TEST(DbbNames, WwwLocalPathAndHostileNames)
     EXPECT_EQ(S(WwwLocalPath(QStringLiteral("200711.www"))), "200711.www");
     // Nothing built from a device name may climb out of the tree.
     EXPECT_EQ(S(WwwLocalPath(QStringLiteral("2007..23.www"))), "");
-    EXPECT_EQ(S(WwwLocalPath(QStringLiteral("2007.\x01" "23.www"))), "");
+    EXPECT_EQ(S(WwwLocalPath(QStringLiteral("2007.\x01"
+                                            "23.www"))),
+              "");
     EXPECT_EQ(S(WwwLocalPath(QStringLiteral("../../x/2007..23.www"))), "");
     EXPECT_EQ(S(WwwLocalPath(QStringLiteral("../../../etc/passwd"))), "");
     EXPECT_EQ(S(WwwLocalPath(QStringLiteral(".."))), "");

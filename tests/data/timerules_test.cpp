@@ -114,7 +114,7 @@ TEST(TimeRules, AgreesWithTheSystemZoneDatabaseFor1996To2037)
         localtime_r(&tt, &lt);
         const Fields f = Decode(UnixToLocalDateTime(t, Berlin));
         const bool same = f.year == lt.tm_year + 1900 && f.month == lt.tm_mon + 1 && f.day == lt.tm_mday
-            && f.hour == lt.tm_hour && f.minute == lt.tm_min && f.second == lt.tm_sec;
+                          && f.hour == lt.tm_hour && f.minute == lt.tm_min && f.second == lt.tm_sec;
         if (!same) {
             ++mismatches;
             ADD_FAILURE() << "at " << t << ": " << Text(UnixToLocalDateTime(t, Berlin));
@@ -184,9 +184,9 @@ TEST(TimeRules, EasterSundayOfKnownYears)
 {
     const struct {
         int year, month, day;
-    } known[] = {{1583, 4, 10}, {1954, 4, 18}, {1981, 4, 19}, {2000, 4, 23}, {2007, 4, 8}, {2008, 3, 23},
-                 {2011, 4, 24}, {2019, 4, 21}, {2038, 4, 25}, {2049, 4, 18}, {2285, 3, 22}, {1818, 3, 22},
-                 {1943, 4, 25}, {2076, 4, 19}};
+    } known[] = {{1583, 4, 10}, {1954, 4, 18}, {1981, 4, 19}, {2000, 4, 23}, {2007, 4, 8},
+                 {2008, 3, 23}, {2011, 4, 24}, {2019, 4, 21}, {2038, 4, 25}, {2049, 4, 18},
+                 {2285, 3, 22}, {1818, 3, 22}, {1943, 4, 25}, {2076, 4, 19}};
     for (const auto& k : known) {
         uint16_t m = 0, d = 0;
         EasterSunday(k.year, m, d);
@@ -267,7 +267,7 @@ TEST(TimeRules, TimeZoneSuffixes)
     const struct {
         int bias;
         const char* text;
-    } table[] = {{0, " (UTC+00:00)"}, {-3600, " (UTC+01:00)"}, {18000, " (UTC-05:00)"}, {-19800, " (UTC+05:30)"},
+    } table[] = {{0, " (UTC+00:00)"},      {-3600, " (UTC+01:00)"}, {18000, " (UTC-05:00)"},  {-19800, " (UTC+05:30)"},
                  {-20700, " (UTC+05:45)"}, {12600, " (UTC-03:30)"}, {-46800, " (UTC+13:00)"}, {1, " (UTC-00:00)"}};
     for (const auto& row : table)
         EXPECT_EQ(TimeZoneSuffix({row.bias, false}).toStdString(), row.text) << row.bias;

@@ -25,7 +25,8 @@ TEST_F(FtpFixture, CalendarOnlineDrawsTheDeviceYear)
     ASSERT_TRUE(pumpUntil([&] { return w.YearCount > 0 && w.YearImages[size_t(w.YearCount - 1)]->Tag == 1; }, 30000));
     EXPECT_EQ(w.PageCtrl->tabText(w.YearCount - 1), QStringLiteral("2007"));
     const auto colour = [&](int month, int day) {
-        const QRgb c = w.YearImages[size_t(w.YearCount - 1)]->Image.pixel(CalendarCellLeft(day) + 9, CalendarCellTop(month) + 9);
+        const QRgb c =
+            w.YearImages[size_t(w.YearCount - 1)]->Image.pixel(CalendarCellLeft(day) + 9, CalendarCellTop(month) + 9);
         return uint32_t(qBlue(c) << 16 | qGreen(c) << 8 | qRed(c));
     };
     EXPECT_EQ(colour(3, 5), 0xFFFFFFu);

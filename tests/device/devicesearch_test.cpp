@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint32_t Loopback = 0x7F000001;
 
-
 // The search window and its datagram module behind their global pointers, against a station
 // list of two stations, with the responder's devices on a free port (or the fixed ports).
 class DeviceSearch : public ::testing::Test {
@@ -111,9 +110,12 @@ TEST(SearchReplies, FieldsAndQueryValues)
         const char* id;
         const char* value;
     } values[] = {
-        {"10001 6 STATION.REGION=001", "10001", "001"}, {"10001 6 STATION.STATION=12345", "10001", "123"},
-        {"10001 6 a=1=2", "10001", "1=2"},               {"10001 6 STATION", "10001", "100"},
-        {"99999 6 STATION.REGION=001", "10001", ""},     {"", "10001", ""},
+        {"10001 6 STATION.REGION=001", "10001", "001"},
+        {"10001 6 STATION.STATION=12345", "10001", "123"},
+        {"10001 6 a=1=2", "10001", "1=2"},
+        {"10001 6 STATION", "10001", "100"},
+        {"99999 6 STATION.REGION=001", "10001", ""},
+        {"", "10001", ""},
     };
     for (const ValueCase& c : values)
         EXPECT_EQ(searchreply::QueryValue(c.reply, c.id), c.value) << c.reply;
@@ -273,12 +275,27 @@ TEST_F(DeviceSearch, OkTakesTheDeviceIntoItsStationOrAsksAsTheRowRequires)
         const char* nordAddress;
     } cases[] = {
         {"known", {"Nord", "001", "005", "127.0.0.2", "255.0.0.0"}, {}, 0, {}, 1, "127.0.0.2"},
-        {"unknown numbers, No", {"QWL620", "", "", "127.0.0.7", "255.0.0.0"}, {platform::mrNo}, 0,
-         {MsgRegionStationUnknown}, 2, "10.0.0.1"},
-        {"no station, No", {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"}, {platform::mrNo}, 0,
-         {MsgNoStationForDevice}, 2, "10.0.0.1"},
-        {"no station, Yes, nothing created, No", {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"},
-         {platform::mrYes, platform::mrNo}, 1, {MsgNoStationForDevice, MsgNoStationForDevice}, 2, "10.0.0.1"},
+        {"unknown numbers, No",
+         {"QWL620", "", "", "127.0.0.7", "255.0.0.0"},
+         {platform::mrNo},
+         0,
+         {MsgRegionStationUnknown},
+         2,
+         "10.0.0.1"},
+        {"no station, No",
+         {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"},
+         {platform::mrNo},
+         0,
+         {MsgNoStationForDevice},
+         2,
+         "10.0.0.1"},
+        {"no station, Yes, nothing created, No",
+         {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"},
+         {platform::mrYes, platform::mrNo},
+         1,
+         {MsgNoStationForDevice, MsgNoStationForDevice},
+         2,
+         "10.0.0.1"},
         {"no device row", {"", "", "", "", ""}, {}, 0, {}, -1, "10.0.0.1"},
     };
     for (const Case& c : cases) {

@@ -49,8 +49,10 @@ TEST_F(FtpFixture, EnterConnectsTheAddressLineFollowsTheTypingAndDatesAreShort)
     TabChain(&w);
     EXPECT_EQ(w.lblLoadFile->text(), "");
     for (auto [target, key, held] : {std::tuple<QWidget*, Qt::Key, bool>{w.bbtConnect, Qt::Key_Return, false},
-             {w.bbtConnect, Qt::Key_Enter, false}, {w.edPassw, Qt::Key_Return, false}, {w.edAddr2, Qt::Key_Enter, false},
-             {w.bbtConnect, Qt::Key_Return, true}}) {
+                                     {w.bbtConnect, Qt::Key_Enter, false},
+                                     {w.edPassw, Qt::Key_Return, false},
+                                     {w.edAddr2, Qt::Key_Enter, false},
+                                     {w.bbtConnect, Qt::Key_Return, true}}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, "\r", held);
         QCoreApplication::sendEvent(target, &press);
     }

@@ -53,7 +53,7 @@ struct FakeTree {
 QString MonthPath(int64_t utc)
 {
     return QStringLiteral("DBB\\")
-        + QDateTime::fromSecsSinceEpoch(utc, QTimeZone::utc()).toString(QStringLiteral("yyyy\\MM\\")) + HexName(utc);
+           + QDateTime::fromSecsSinceEpoch(utc, QTimeZone::utc()).toString(QStringLiteral("yyyy\\MM\\")) + HexName(utc);
 }
 
 }  // namespace
@@ -97,21 +97,36 @@ TEST(FtpCollectFiles, ChoosesTheHourFilesOfTheWindowAcrossMonthsYearsAndZones)
         TDateTime start, end;
         std::vector<int64_t> present, expected;
     } cases[] = {
-        {"59-minute lead at UTC+1", -3600, Local(2007, 11, 20), Local(2007, 11, 20, 23, 59),
+        {"59-minute lead at UTC+1",
+         -3600,
+         Local(2007, 11, 20),
+         Local(2007, 11, 20, 23, 59),
          {UtcSeconds(2007, 11, 19, 21, 59), UtcSeconds(2007, 11, 19, 22, 1), UtcSeconds(2007, 11, 19, 22, 31),
           UtcSeconds(2007, 11, 20, 22, 59), UtcSeconds(2007, 11, 20, 23, 0)},
          {UtcSeconds(2007, 11, 19, 22, 1), UtcSeconds(2007, 11, 19, 22, 31), UtcSeconds(2007, 11, 20, 22, 59)}},
-        {"month boundary", -3600, Local(2007, 11, 30, 0), Local(2007, 12, 1, 23, 59),
+        {"month boundary",
+         -3600,
+         Local(2007, 11, 30, 0),
+         Local(2007, 12, 1, 23, 59),
          {UtcSeconds(2007, 11, 30, 12), UtcSeconds(2007, 12, 1, 12), UtcSeconds(2007, 12, 2, 12)},
          {UtcSeconds(2007, 11, 30, 12), UtcSeconds(2007, 12, 1, 12)}},
-        {"year boundary", 0, Local(2007, 12, 31, 20), Local(2008, 1, 1, 3, 59),
+        {"year boundary",
+         0,
+         Local(2007, 12, 31, 20),
+         Local(2008, 1, 1, 3, 59),
          {UtcSeconds(2007, 12, 31, 20, 20), UtcSeconds(2008, 1, 1, 3, 20), UtcSeconds(2008, 2, 1, 3, 20)},
          {UtcSeconds(2007, 12, 31, 20, 20), UtcSeconds(2008, 1, 1, 3, 20)}},
-        {"west of UTC to a month's last day", 5 * 3600, Local(2007, 11, 30), Local(2007, 11, 30, 23, 59),
+        {"west of UTC to a month's last day",
+         5 * 3600,
+         Local(2007, 11, 30),
+         Local(2007, 11, 30, 23, 59),
          {UtcSeconds(2007, 11, 30, 12), UtcSeconds(2007, 12, 1, 3), UtcSeconds(2007, 12, 1, 4, 30),
           UtcSeconds(2007, 12, 1, 5)},
          {UtcSeconds(2007, 11, 30, 12), UtcSeconds(2007, 12, 1, 3), UtcSeconds(2007, 12, 1, 4, 30)}},
-        {"+05:45 on the first of a month", -(5 * 3600 + 45 * 60), Local(2007, 12, 1), Local(2007, 12, 1, 23, 59),
+        {"+05:45 on the first of a month",
+         -(5 * 3600 + 45 * 60),
+         Local(2007, 12, 1),
+         Local(2007, 12, 1, 23, 59),
          {UtcSeconds(2007, 11, 30, 17, 15), UtcSeconds(2007, 11, 30, 18, 15), UtcSeconds(2007, 12, 1, 18, 0)},
          {UtcSeconds(2007, 11, 30, 18, 15), UtcSeconds(2007, 12, 1, 18, 0)}},
     };
@@ -156,8 +171,10 @@ TEST(FtpCollectFiles, ListsOnlyTheFoldersOfTheRangeAndRefusesNamesThatAreNoPlain
     // Nothing found: false, unless the user aborted.
     FakeTree empty;
     QStringList none;
-    EXPECT_FALSE(FtpCollectFiles(none, QStringLiteral("DBB"), Local(2007, 11, 20), Local(2007, 11, 21), empty.lister(), nullptr));
-    EXPECT_TRUE(FtpCollectFiles(none, QStringLiteral("DBB"), Local(2007, 11, 20), Local(2007, 11, 21), empty.lister(), [] { return true; }));
+    EXPECT_FALSE(FtpCollectFiles(none, QStringLiteral("DBB"), Local(2007, 11, 20), Local(2007, 11, 21), empty.lister(),
+                                 nullptr));
+    EXPECT_TRUE(FtpCollectFiles(none, QStringLiteral("DBB"), Local(2007, 11, 20), Local(2007, 11, 21), empty.lister(),
+                                [] { return true; }));
 }
 
 TEST(FtpCollectFiles, AverageFilesCountByTheirDate)
@@ -167,8 +184,10 @@ TEST(FtpCollectFiles, AverageFilesCountByTheirDate)
     tree.addName(QStringLiteral("WWW"), QStringLiteral("2007"));
     tree.addName(QStringLiteral("WWW\\2007"), QStringLiteral("11"));
     tree.folders[QStringLiteral("WWW\\2007\\11")] = {QStringLiteral("20071119.www"), QStringLiteral("20071120.www"),
-                                                    QStringLiteral("20071121.tmp"), QStringLiteral("20071122.www")};
+                                                     QStringLiteral("20071121.tmp"), QStringLiteral("20071122.www")};
     QStringList list;
-    EXPECT_TRUE(FtpCollectFiles(list, QStringLiteral("WWW"), Local(2007, 11, 20), Local(2007, 11, 21, 23, 59), tree.lister(), nullptr));
-    EXPECT_EQ(list, (QStringList{QStringLiteral("WWW\\2007\\11\\20071120.www"), QStringLiteral("WWW\\2007\\11\\20071121.tmp")}));
+    EXPECT_TRUE(FtpCollectFiles(list, QStringLiteral("WWW"), Local(2007, 11, 20), Local(2007, 11, 21, 23, 59),
+                                tree.lister(), nullptr));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("WWW\\2007\\11\\20071120.www"),
+                                 QStringLiteral("WWW\\2007\\11\\20071121.tmp")}));
 }

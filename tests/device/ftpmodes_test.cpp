@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // The identification, upload and log modes against the simulated device: FTP and the search
 // responder on 127.0.0.1, the station list of the program behind the program state.
 class FtpModes : public FtpFixture {
@@ -143,7 +142,7 @@ TEST_F(FtpModes, UploadStoresEveryFileOfTheFolderBelowBinOrStops)
 
     struct {
         const char* name;
-        bool blocked;       // a file in BIN has the new folder's name
+        bool blocked;  // a file in BIN has the new folder's name
         const char* fault;  // of the device
         const char* left = nullptr;  // a store fails ("abort": the operator aborts): the files left
     } cases[] = {{"stored", false, nullptr},
@@ -216,9 +215,9 @@ TEST_F(FtpModes, LogsLandInTheStationsLogFolderOnlyWithRetry)
 
     // The window is closed while the logs come: what failed is told before the question.
     EXPECT_EQ(shownTexts(), QStringList({MsgTransferClosed, MsgTransferRetry}));
-    EXPECT_EQ(filesBelow(outer.path()), QStringList({"data/Reg001/Stat005/Log/20230101-000000-old.log",
-                                                     "data/Reg001/Stat005/Log/a.log",
-                                                     "data/Reg001/Stat005/Log/current.log"}));
+    EXPECT_EQ(filesBelow(outer.path()),
+              QStringList({"data/Reg001/Stat005/Log/20230101-000000-old.log", "data/Reg001/Stat005/Log/a.log",
+                           "data/Reg001/Stat005/Log/current.log"}));
     EXPECT_EQ(bytesOf(dataDir + "/Reg001/Stat005/Log/current.log"), "now\n");
     QStringList entries;
     for (int i = 0; i < frmFtpTransfer->lbxDir->count(); ++i)

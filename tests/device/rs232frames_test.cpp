@@ -9,7 +9,8 @@ TEST(Rs232Frames, RequestBytes)
     EXPECT_EQ(rs232::QueryFrame("info.serial"), QByteArray("\x1binfo.serial?\r"));
     EXPECT_EQ(rs232::SetFrame("station.region", "012"), QByteArray("\x1bstation.region=012\r"));
     EXPECT_EQ(rs232::SetFrame("ip.dns2", ""), QByteArray("\x1bip.dns2=\r"));
-    EXPECT_EQ(rs232::CommandFrame("DATE 1700000000"), QByteArray("\x1b" "cmd=DATE 1700000000\r"));
+    EXPECT_EQ(rs232::CommandFrame("DATE 1700000000"), QByteArray("\x1b"
+                                                                 "cmd=DATE 1700000000\r"));
     // Plain 8-bit text: Latin-1 characters go out as one byte each.
     EXPECT_EQ(rs232::SetFrame("k", QString::fromUtf8("\xc3\xa4")), QByteArray("\x1bk=\xe4\r"));
 }

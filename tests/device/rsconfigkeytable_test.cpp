@@ -21,11 +21,9 @@ TEST(RsConfigKeyTable, ReadOrderWriteOrderAndFlags)
         if (!k.writeKey)
             readOnly.insert(k.readKey);
     }
-    EXPECT_EQ(service, (std::set<std::string>{"time.server1", "time.server2", "update.dont",
-                                              "update.host", "update.user", "update.password",
-                                              "update.dir", "info.crc"}));
-    EXPECT_EQ(readOnly, (std::set<std::string>{"ppp.modem", "info.crc", "info.hw", "info.sw",
-                                               "info.serial"}));
+    EXPECT_EQ(service, (std::set<std::string>{"time.server1", "time.server2", "update.dont", "update.host",
+                                              "update.user", "update.password", "update.dir", "info.crc"}));
+    EXPECT_EQ(readOnly, (std::set<std::string>{"ppp.modem", "info.crc", "info.hw", "info.sw", "info.serial"}));
 
     const auto order = WriteOrder();
     ASSERT_EQ(order.size(), 40u);
@@ -55,16 +53,9 @@ TEST(RsConfigKeyTable, ValueConversions)
         int contrast;
         bool led;
     } cases[] = {
-        {"0", 0, -1, 0, false},
-        {"1", 1, 0, 1, true},
-        {"2", 2, 1, 2, false},
-        {"3", 3, 2, 3, false},
-        {"", 1, 2, 40, false},
-        {"abc", 1, 2, 40, false},
-        {" 1", 1, 2, 40, false},
-        {"-5", -5, -6, -5, false},
-        {"120", 120, 119, 120, false},
-        {"01", 1, 0, 1, true},
+        {"0", 0, -1, 0, false},        {"1", 1, 0, 1, true},     {"2", 2, 1, 2, false},   {"3", 3, 2, 3, false},
+        {"", 1, 2, 40, false},         {"abc", 1, 2, 40, false}, {" 1", 1, 2, 40, false}, {"-5", -5, -6, -5, false},
+        {"120", 120, 119, 120, false}, {"01", 1, 0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -93,10 +84,9 @@ TEST(RsConfigKeyTable, IpAddressCheck)
         const char* text;
         bool valid;
     } cases[] = {
-        {"192.168.1.20", true},  {"0.0.0.0", true},        {"255.255.255.255", true},
-        {" 10. 0 .0.1 ", true},  {"192.168.1", false},     {"10.0.0.256", false},
-        {"10.0.0.-1", false},    {"1.2.3.4.5", false},     {"a.b.c.d", false},
-        {"...", false},          {"10..0.1", false},       {"1.2.3.4.", false},
+        {"192.168.1.20", true}, {"0.0.0.0", true},     {"255.255.255.255", true}, {" 10. 0 .0.1 ", true},
+        {"192.168.1", false},   {"10.0.0.256", false}, {"10.0.0.-1", false},      {"1.2.3.4.5", false},
+        {"a.b.c.d", false},     {"...", false},        {"10..0.1", false},        {"1.2.3.4.", false},
         {"1.2.3.04", true},
     };
     for (const Case& c : cases)
@@ -109,10 +99,9 @@ TEST(RsConfigKeyTable, TimeCheck)
         const char* text;
         bool valid;
     } cases[] = {
-        {"00:00", true}, {"23:59", true}, {"24:00", true},  {"24:01", false},
-        {"12:60", false}, {"25:00", false}, {"7", true},     {"59", true},
-        {"60", false},    {"12:", true},    {":30", true},   {"x:y", true},
-        {"1:2:3", true},  {"-1:00", false}, {"02:00", true},
+        {"00:00", true},  {"23:59", true}, {"24:00", true}, {"24:01", false}, {"12:60", false},
+        {"25:00", false}, {"7", true},     {"59", true},    {"60", false},    {"12:", true},
+        {":30", true},    {"x:y", true},   {"1:2:3", true}, {"-1:00", false}, {"02:00", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsTimeText(c.text), c.valid) << c.text;

@@ -110,7 +110,8 @@ TEST_F(FtpCommandLayer, AStalledTransferEndsWithTheTimeOutCode)
     ASSERT_TRUE(peer->command(QStringLiteral("stall *.dbb")));
     ASSERT_TRUE(DataModFtp->FtpConnect(QStringLiteral("127.0.0.1"), QStringLiteral("kqv"), QStringLiteral("kqv")));
     const QString local = dataDir + QStringLiteral("/t.dbb");
-    EXPECT_FALSE(DataModFtp->FtpRetrieve(dbbtest::DeviceTreePath(UtcSeconds(2007, 11, 20, 10)).replace(u'/', u'\\'), local));
+    EXPECT_FALSE(
+        DataModFtp->FtpRetrieve(dbbtest::DeviceTreePath(UtcSeconds(2007, 11, 20, 10)).replace(u'/', u'\\'), local));
     EXPECT_EQ(DataModFtp->FtpResult(), frTimeout);
     EXPECT_EQ(filesBelow(dataDir), QStringList{});
 }

@@ -73,9 +73,11 @@ TEST_F(FtpDownload, ShowsTheControlsOfEachModeAndHoldsTheAddressToOctets)
         std::vector<const char*> shown, hidden;
     } modes[] = {
         {&TfrmFtpTransfer::LogDownloadMode, {"bbtQuit"}, {"bbtExit", "pnlTransfer", "lbxFtp"}},
-        {&TfrmFtpTransfer::SysUpdateMode, {"bbtUpLoad", "bbtExit"},
+        {&TfrmFtpTransfer::SysUpdateMode,
+         {"bbtUpLoad", "bbtExit"},
          {"bbtDownLoad", "cbxOverwrite", "cbxCopyWww", "pnlDateRange", "bbtQuit"}},
-        {&TfrmFtpTransfer::DownloadMode, {"bbtDownLoad", "cbxOverwrite", "cbxCopyWww", "pnlDateRange", "bbtExit"},
+        {&TfrmFtpTransfer::DownloadMode,
+         {"bbtDownLoad", "cbxOverwrite", "cbxCopyWww", "pnlDateRange", "bbtExit"},
          {"bbtUpLoad", "bbtQuit"}},
         {nullptr, {"bbtQuit"}, {"bbtExit", "pnlTransfer"}},
     };
@@ -101,12 +103,19 @@ TEST_F(FtpDownload, ShowsTheControlsOfEachModeAndHoldsTheAddressToOctets)
         const char* address;
         const char* normalised;
     } addresses[] = {
-        {"192.168.1.20", "192.168.1.20"}, {" 10. 0.0.300", " 10. 0.0.300"}, {"1.-5.2.3", "1.-5.2.3"},
-        {"1.2", "1.2"},                   {"", ""},                         {"1.2.3.4.5", "1.2.3.4.5"},
-        {"010.000.000.001", "10.0.0.1"},  {"10.0.0.009", "10.0.0.9"},       {"localhost", "localhost"},
+        {"192.168.1.20", "192.168.1.20"},
+        {" 10. 0.0.300", " 10. 0.0.300"},
+        {"1.-5.2.3", "1.-5.2.3"},
+        {"1.2", "1.2"},
+        {"", ""},
+        {"1.2.3.4.5", "1.2.3.4.5"},
+        {"010.000.000.001", "10.0.0.1"},
+        {"10.0.0.009", "10.0.0.9"},
+        {"localhost", "localhost"},
     };
     for (const auto& a : addresses)
-        EXPECT_EQ(w().SetIpAddressEdits(QString::fromLatin1(a.address)), QString::fromLatin1(a.normalised)) << a.address;
+        EXPECT_EQ(w().SetIpAddressEdits(QString::fromLatin1(a.address)), QString::fromLatin1(a.normalised))
+            << a.address;
 
     // Keys: Ctrl-A selects every file, other keys reach neither the list nor the pickers;
     // an octet edit takes digits only.
@@ -395,7 +404,8 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         {1, "127.0.0.1", device, "530", "530 Login incorrect.", &MsgFtpError},
         {1, "127.0.0.1", QString::number(silent.port()), "ok", "", &MsgFtpTimeout},
         {0, "127.0.0.1", device, "reset", "", &MsgTransferClosed},
-        {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.", &MsgFtpError},
+        {1, "127.0.0.1", device, "220", "The FTP server does not complete the log-in: 220 QWL620 FTP server ready.",
+         &MsgFtpError},
         {1, "127.0.0.1", device, "ok;mute CWD", "", &MsgFtpTimeout},
         {1, "0.0.0.7", device, "ok", "Not a device address: \"0.0.0.7\"", nullptr},
         {0, "255.255.255.255", device, "ok", QString::fromUtf8("Keine Geräteadresse: „255.255.255.255“"), nullptr},
@@ -413,7 +423,8 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         w().bbtConnect->click();
         const QStringList shown = shownTexts();
         ASSERT_FALSE(shown.isEmpty());
-        EXPECT_TRUE(r.prefix ? shown[0] == *r.prefix + r.cause : shown[0].startsWith(r.cause)) << shown[0].toStdString();
+        EXPECT_TRUE(r.prefix ? shown[0] == *r.prefix + r.cause : shown[0].startsWith(r.cause))
+            << shown[0].toStdString();
         const bool loggedIn = r.login == "reset" || r.login.contains("mute");
         EXPECT_EQ(shown.mid(1), r.prefix && !loggedIn ? QStringList{MsgFtpLoginFailed} : QStringList{});
         EXPECT_TRUE(w().bbtConnect->isEnabled() && !DataModFtp->ApdFtpClient->Connected() && w().lbxDir->count() == 0);
@@ -441,7 +452,8 @@ TEST_F(FtpDownload, OnlyTheListedHourWholeEntersTheTree)
         QDir(device.path() + "/DATA").removeRecursively();
         QDir().mkpath(dataDir + "/Reg001/Stat005");
         dbbtest::WriteFile(device.path(), "DATA/DBB/2007/11/" + r.name, r.content);
-        DialogScript::end(), DialogScript::begin(), DialogScript::answer(platform::mrOk), DialogScript::answer(platform::mrAbort);
+        DialogScript::end(), DialogScript::begin(), DialogScript::answer(platform::mrOk),
+            DialogScript::answer(platform::mrAbort);
         connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
         w().bbtDownLoad->click();
         // Abort leaves the file out; the end names it.
@@ -463,7 +475,8 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
     QList<QByteArray> bytes;
     for (int h = 0; h < 3; ++h)
         bytes << deviceHour(u + 3600 * h);
-    const QString hex = dbbtest::HexName(u + 3600), remote = "DBB\\2007\\11\\" + hex, month = "extra /DATA/DBB/2007/11 ";
+    const QString hex = dbbtest::HexName(u + 3600), remote = "DBB\\2007\\11\\" + hex,
+                  month = "extra /DATA/DBB/2007/11 ";
     const struct {
         QStringList faults;
         QStringList shown;
@@ -472,14 +485,18 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
     } cases[] = {
         {{"close " + hex + " 0 1"}, {MsgTransferClosed, MsgTransferRetry}, TxtCopied, 3},
         {{"close " + hex + " 421 1"},
-         {MsgFtpError + "421 Service not available, closing control connection.", MsgTransferRetry}, TxtCopied, 3},
+         {MsgFtpError + "421 Service not available, closing control connection.", MsgTransferRetry},
+         TxtCopied,
+         3},
         {{"cut " + hex + " 6000 1"}, {MsgFileIncomplete + remote, MsgTransferRetry}, TxtCopied, 3},
         {{"cut " + hex + " -1000 1"}, {MsgFileIncomplete + remote, MsgTransferRetry}, TxtCopied, 3},
         {{"cut " + hex + " -300000"}, {MsgFileTooLarge.arg(FtpMaxHourFileBytes) + remote}, TxtTooLarge, 3},
         {{"fail " + hex + " 550"}, {MsgFtpError + "550 " + hex + ": No such file or directory."}, TxtNotOnDevice, 3},
         {{month + dbbtest::HexName(u) + " 1000", month + dbbtest::HexName(u).toLower() + " 3"}, {}, TxtCopied, 3},
         {{month + "x.dbb " + QString::number(FtpMaxListingEntries)},
-         {MsgListingTooLong.arg(FtpMaxListingEntries) + "DBB\\2007\\11\\*.*"}, QString(), 0},
+         {MsgListingTooLong.arg(FtpMaxListingEntries) + "DBB\\2007\\11\\*.*"},
+         QString(),
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults.join(u'|').toStdString());
@@ -580,7 +597,9 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
     QString deep = outer.path();  // PATH_MAX holds the temporary file in it, not Reg001/.../name
     while (deep.size() < 4060)
         deep += u'/' + QString(std::min<qsizetype>(200, 4060 - deep.size() - 1), u'd');
-    const auto lock = [](const QString& dir, const char* flag) { return QProcess::execute("chattr", {flag, dir}) == 0; };
+    const auto lock = [](const QString& dir, const char* flag) {
+        return QProcess::execute("chattr", {flag, dir}) == 0;
+    };
     startDevice();
     for (const QString& dir : {deep, dataDir}) {
         CurrentStation.InitialDir = dir;
@@ -616,21 +635,27 @@ TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
     startDevice();
     const QString slow = dbbtest::HexName(u + 24 * 3600);
     ASSERT_TRUE(peer->command(QStringLiteral("slow %1 500 100").arg(slow)));
-    DuringWait pick([] { return w().bbtAbort->isEnabled(); }, [] {
-        QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {}, QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));
-        if (QWidget* calendar = QApplication::activePopupWidget())
-            for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
-                QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, key);
-    });
+    DuringWait pick([] { return w().bbtAbort->isEnabled(); },
+                    [] {
+                        QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {},
+                                          QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));
+                        if (QWidget* calendar = QApplication::activePopupWidget())
+                            for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
+                                QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, key);
+                    });
     connectFor(Local(2007, 11, 20), Local(2007, 11, 21, 23, 59));
     QStringList seen;
-    DuringWait look([&] {
-        return DataModFtp->ApdFtpClient->RemoteFile().endsWith(slow) && DataModFtp->ApdFtpClient->BytesTransferred() >= 1500;
-    }, [&] { seen = Texts(w().lbxDir).mid(0, 4) << w().lblPercent->text() << w().lblLoadFile->text(); });
+    DuringWait look(
+        [&] {
+            return DataModFtp->ApdFtpClient->RemoteFile().endsWith(slow)
+                   && DataModFtp->ApdFtpClient->BytesTransferred() >= 1500;
+        },
+        [&] { seen = Texts(w().lbxDir).mid(0, 4) << w().lblPercent->text() << w().lblLoadFile->text(); });
     w().bbtDownLoad->click();
     EXPECT_TRUE(pick.ran && look.ran && w().isVisible());
     EXPECT_EQ(seen.filter(TxtCopied).size(), 4) << seen.join(u'|').toStdString();
-    EXPECT_EQ(seen.mid(4), QStringList({QStringLiteral("80 %"), dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3 * 3600)}));
+    EXPECT_EQ(seen.mid(4),
+              QStringList({QStringLiteral("80 %"), dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3 * 3600)}));
     EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, Local(2007, 11, 21, 23, 59));
     EXPECT_DOUBLE_EQ(w().EndDateTime(), CurrentStation.LastUpdate);
 }

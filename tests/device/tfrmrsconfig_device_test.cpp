@@ -75,8 +75,7 @@ protected:
     void portsAt(std::initializer_list<int> ports)
     {
         for (int n = 1; n <= 8; ++n)
-            qputenv(qPrintable(QString("QWLVIEW_COM%1").arg(n)),
-                    QByteArray("/nonexistent/qwlview-test-tty"));
+            qputenv(qPrintable(QString("QWLVIEW_COM%1").arg(n)), QByteArray("/nonexistent/qwlview-test-tty"));
         for (int n : ports) {
             devices.push_back(std::make_unique<peers::SimDevice>());
             peers::SimDevice& d = *devices.back();
@@ -342,10 +341,11 @@ TEST_F(RsConfigDevice, OnlyTheExitReachesAReadThatWaits)
     CurrentStation.PortNumber = 1;
     w->show();
     QString nested = "-";
-    DuringWait again([&] { return d.requests().size() > 3; }, [&] {
-        QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
-        nested = w->QueryValue("station.region");
-    });
+    DuringWait again([&] { return d.requests().size() > 3; },
+                     [&] {
+                         QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
+                         nested = w->QueryValue("station.region");
+                     });
     QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
     const std::vector<std::string> reads = expectedReads(false, true);
     EXPECT_TRUE(again.ran && nested.isEmpty());

@@ -118,11 +118,10 @@ TEST_F(Rs232Protocol, QueryWriteAndCommandsOnTheWire)
     EXPECT_FALSE(w->SendCommand(""));
     EXPECT_FALSE(w->WriteValue("", "x"));
     ASSERT_TRUE(dev.waitForRequests(8));
-    EXPECT_EQ(dev.received(),
-        ESC + "station.region?" + CR + ESC + "station.region=034" + CR + ESC + "station.region?" + CR
-            + ESC + "ip.dns2=" + CR + ESC + "cmd=reboot" + CR + ESC + "cmd=reload" + CR + ESC
-            + "cmd=test" + CR + ESC + "cmd=DATE 1700000000" + CR);
-    EXPECT_EQ(dev.commands(), (std::vector<std::string> {"reboot", "reload", "test", "DATE 1700000000"}));
+    EXPECT_EQ(dev.received(), ESC + "station.region?" + CR + ESC + "station.region=034" + CR + ESC + "station.region?"
+                                  + CR + ESC + "ip.dns2=" + CR + ESC + "cmd=reboot" + CR + ESC + "cmd=reload" + CR + ESC
+                                  + "cmd=test" + CR + ESC + "cmd=DATE 1700000000" + CR);
+    EXPECT_EQ(dev.commands(), (std::vector<std::string>{"reboot", "reload", "test", "DATE 1700000000"}));
     EXPECT_TRUE(DialogScript::shown().empty());
 }
 
@@ -137,7 +136,7 @@ TEST_F(Rs232Protocol, WriteCountsOnlyAnExactEcho)
     s.echoOverride = "other";
     dev.setScript(s);
     EXPECT_FALSE(w->WriteValue("ftpclient.dir", "upload"));
-    EXPECT_EQ(shownTexts(), (std::vector<QString> {notWritten("ftpclient.user"), notWritten("ftpclient.dir")}));
+    EXPECT_EQ(shownTexts(), (std::vector<QString>{notWritten("ftpclient.user"), notWritten("ftpclient.dir")}));
 }
 
 TEST_F(Rs232Protocol, ErrorRepliesAndRepliesWithoutValue)
@@ -148,7 +147,7 @@ TEST_F(Rs232Protocol, ErrorRepliesAndRepliesWithoutValue)
     dev.setScript(s);
     EXPECT_EQ(w->QueryValue("station.station"), "");
     EXPECT_FALSE(w->WriteValue("station.station", "5"));
-    EXPECT_EQ(shownTexts(), (std::vector<QString> {notWritten("station.station"), notWritten("station.station")}));
+    EXPECT_EQ(shownTexts(), (std::vector<QString>{notWritten("station.station"), notWritten("station.station")}));
 
     // An error is not sticky: the next good reply counts.
     dev.setScript({});
@@ -199,7 +198,7 @@ TEST_F(Rs232Protocol, SilentDeviceTimesOutOnceAndTheSequenceRunsOut)
     EXPECT_FALSE(w->IOTimer->isActive());
     EXPECT_FALSE(w->ApdComPort->Open());
     EXPECT_FALSE(w->isVisible()) << "the window closes";
-    EXPECT_EQ(shownTexts(), std::vector<QString> {MsgRs232Timeout});
+    EXPECT_EQ(shownTexts(), std::vector<QString>{MsgRs232Timeout});
 
     // The rest of the sequence returns at once, sends nothing and shows nothing.
     dev.setScript({});
@@ -245,7 +244,7 @@ TEST_F(Rs232Protocol, ProbeWithoutAnswerOrWithErrorFails)
     EXPECT_FALSE(w->ConnectDevice());
     EXPECT_FALSE(w->ApdComPort->Open());
     EXPECT_EQ(w->lblStatus->text(), TxtNotConnected);
-    EXPECT_EQ(shownTexts(), std::vector<QString> {notWritten("info.serial")});
+    EXPECT_EQ(shownTexts(), std::vector<QString>{notWritten("info.serial")});
 
     dev.setScript({});
     EXPECT_TRUE(w->ConnectDevice());
@@ -283,7 +282,7 @@ TEST_F(Rs232Protocol, PortThatCannotOpen)
     ::setenv("QWLVIEW_COM7", "/nonexistent/tty-of-no-device", 1);
     EXPECT_FALSE(w->ConnectDevice());
     EXPECT_EQ(w->lblStatus->text(), TxtNotConnected);
-    EXPECT_EQ(shownTexts(), std::vector<QString> {MsgPortOpenFailed});
+    EXPECT_EQ(shownTexts(), std::vector<QString>{MsgPortOpenFailed});
     EXPECT_TRUE(dev.received().empty());
 }
 

@@ -76,7 +76,6 @@ protected:
         const KeyEntry* k = FindKey(key);
         return k ? w.ControlValue(*k) : QString("<no key>");
     }
-
 };
 
 }  // namespace
@@ -126,9 +125,8 @@ TEST_F(RsConfigWindow, EnableRulesFollowTheOperatorsChoice)
     w->cbxDHCP->setCurrentIndex(1);
     Q_EMIT w->cbxDHCP->activated(1);
     EXPECT_TRUE(w->Modified);
-    for (QWidget* c : std::initializer_list<QWidget*>{w->edIPAddress, w->edSubnet, w->edGateway,
-                                                      w->edDNS1, w->edDNS2, w->lblIPAddress,
-                                                      w->lblDNS2})
+    for (QWidget* c : std::initializer_list<QWidget*>{w->edIPAddress, w->edSubnet, w->edGateway, w->edDNS1, w->edDNS2,
+                                                      w->lblIPAddress, w->lblDNS2})
         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
     w->cbxDHCP->setCurrentIndex(0);
     Q_EMIT w->cbxDHCP->activated(0);
@@ -136,9 +134,8 @@ TEST_F(RsConfigWindow, EnableRulesFollowTheOperatorsChoice)
 
     w->cbxModem->setCurrentIndex(0);
     Q_EMIT w->cbxModem->activated(0);
-    for (QWidget* c : std::initializer_list<QWidget*>{w->cbxProtokoll, w->edEigNr, w->cbxWahl,
-                                                      w->edAmt, w->edTelProv, w->edUserProv,
-                                                      w->edPassProv, w->lblPassProv})
+    for (QWidget* c : std::initializer_list<QWidget*>{w->cbxProtokoll, w->edEigNr, w->cbxWahl, w->edAmt, w->edTelProv,
+                                                      w->edUserProv, w->edPassProv, w->lblPassProv})
         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
     EXPECT_TRUE(w->cbxModem->isEnabled());
     w->cbxModem->setCurrentIndex(1);
@@ -177,8 +174,7 @@ TEST_F(RsConfigWindow, ModifiedMarksOnlyTheEditsThatAreWritten)
     w->chbLight->setChecked(true);
     EXPECT_FALSE(w->Modified);
 
-    for (QLineEdit* e : {w->edStationsnr, w->edAmt, w->edWahlZt2, w->edPassw0, w->edTimeServ1,
-                         w->edUpdtDir}) {
+    for (QLineEdit* e : {w->edStationsnr, w->edAmt, w->edWahlZt2, w->edPassw0, w->edTimeServ1, w->edUpdtDir}) {
         w->Modified = false;
         e->setText(e->text() + "1");
         EXPECT_TRUE(w->Modified) << e->objectName().toStdString();
@@ -408,8 +404,7 @@ TEST_F(RsConfigWindow, TextsOfBothLanguages)
     EXPECT_EQ(w->rgpLanguage->Item(1), "English");
     ApplyTextsRSConfig(0);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Gerätekonfiguration"));
-    EXPECT_EQ(w->PageControl->tabText(w->PageControl->indexOf(w->tabTransfer)),
-              QString::fromUtf8("Übertragung"));
+    EXPECT_EQ(w->PageControl->tabText(w->PageControl->indexOf(w->tabTransfer)), QString::fromUtf8("Übertragung"));
     EXPECT_EQ(w->cbxWahlArt->itemText(0), QString::fromUtf8("stündlich"));
     EXPECT_EQ(w->gbxTimeServer->title(), "Zeitserver ");
     EXPECT_EQ(w->rgpLanguage->Item(1), "Englisch");

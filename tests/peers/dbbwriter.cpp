@@ -47,8 +47,8 @@ QString DatedName(int64_t utcStart, int station)
 
 QString LocalTreePath(int region, int station, int64_t utcStart)
 {
-    return QString::asprintf("Reg%03d/Stat%03d/", region, station)
-        + Utc(utcStart).toString(QStringLiteral("yyyy/MM/")) + DatedName(utcStart, station);
+    return QString::asprintf("Reg%03d/Stat%03d/", region, station) + Utc(utcStart).toString(QStringLiteral("yyyy/MM/"))
+           + DatedName(utcStart, station);
 }
 
 QString DeviceTreePath(int64_t utcStart)

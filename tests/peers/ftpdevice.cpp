@@ -31,7 +31,7 @@ FtpDevicePeer::FtpDevicePeer(const QString& root, const QString& host) : m_host(
     QByteArray line;
     if (!m_process.waitForStarted(StartMs) || !ReadLine(m_process, line, StartMs) || !line.startsWith("PORT ")) {
         m_error = QStringLiteral("simdevice_ftp.py did not start: ") + m_process.errorString() + u' '
-            + QString::fromLatin1(line);
+                  + QString::fromLatin1(line);
         kill();
         return;
     }

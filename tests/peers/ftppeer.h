@@ -14,7 +14,7 @@
 class FtpPeer {
 public:
     struct Options {
-        bool Bytewise = false;   // every reply byte written on its own
+        bool Bytewise = false;  // every reply byte written on its own
         bool Banner220 = false;  // a multi-line greeting with "220-" continuation lines
     };
     FtpPeer(const QString& Root, Options Opt);

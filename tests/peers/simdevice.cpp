@@ -23,15 +23,14 @@ constexpr size_t kMaxFrame = 4096;  // a runaway frame is dropped, not grown wit
 std::string folded(const std::string& key)
 {
     std::string k = key;
-    std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c);
-    });
+    std::transform(k.begin(), k.end(), k.begin(),
+                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); });
     return k;
 }
 
 void makeRaw(int fd)
 {
-    termios t {};
+    termios t{};
     if (tcgetattr(fd, &t) != 0)
         return;
     cfmakeraw(&t);
@@ -186,8 +185,7 @@ void SimDevice::clearRecord()
 bool SimDevice::waitForRequests(size_t n, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-        [&] { return requests_.size() >= n; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
 }
 
 bool SimDevice::waitForAnswersAndDiscardUnread(size_t n, int timeoutMs)
@@ -262,7 +260,7 @@ void SimDevice::handleByte(unsigned char b)
 
 void SimDevice::handleFrame(const std::string& frame)
 {
-    Request r {Request::Other, {}, {}, frame};
+    Request r{Request::Other, {}, {}, frame};
     const size_t eq = frame.find('=');
     if (frame.size() >= 4 && frame.compare(0, 4, "cmd=") == 0) {
         r.kind = Request::Command;
@@ -348,7 +346,7 @@ void SimDevice::writeAll(const char* p, size_t n)
         if (w < 0 && errno != EAGAIN && errno != EINTR)
             return;
         ++tries;
-        pollfd f {master_, POLLOUT, 0};
+        pollfd f{master_, POLLOUT, 0};
         poll(&f, 1, 10);
     }
 }

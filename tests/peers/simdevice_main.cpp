@@ -12,14 +12,17 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void onSignal(int) { g_stop = 1; }
+void onSignal(int)
+{
+    g_stop = 1;
+}
 
 void usage(const char* self)
 {
     std::fprintf(stderr,
-        "usage: %s [--port N] [--silent] [--silent-after N] [--error] [--refuse KEY]... [--noise TEXT]\n"
-        "          [--split] [--upper-echo] [--long-value KEY] [--set KEY=VALUE]...\n",
-        self);
+                 "usage: %s [--port N] [--silent] [--silent-after N] [--error] [--refuse KEY]... [--noise TEXT]\n"
+                 "          [--split] [--upper-echo] [--long-value KEY] [--set KEY=VALUE]...\n",
+                 self);
 }
 
 }  // namespace

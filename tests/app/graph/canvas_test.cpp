@@ -47,9 +47,9 @@ TEST(Canvas, LinesLeaveOutTheirEndPointInEveryDirection)
     {
         TCanvas c(&image);
         c.MoveTo(2, 1);
-        c.LineTo(6, 1);   // right
+        c.LineTo(6, 1);  // right
         c.MoveTo(10, 3);
-        c.LineTo(6, 3);   // left
+        c.LineTo(6, 3);  // left
         c.MoveTo(20, 2);
         c.LineTo(20, 6);  // down
         c.MoveTo(22, 9);
@@ -57,7 +57,7 @@ TEST(Canvas, LinesLeaveOutTheirEndPointInEveryDirection)
         c.MoveTo(2, 10);
         c.LineTo(8, 13);  // diagonal
         c.MoveTo(30, 20);
-        c.LineTo(26, 16); // diagonal, backwards
+        c.LineTo(26, 16);  // diagonal, backwards
     }
     EXPECT_EQ(Row(image, 1, 1, 7), ".####..");
     EXPECT_EQ(Row(image, 3, 5, 11), "..####.");
@@ -83,9 +83,9 @@ TEST(Canvas, RectanglesLeaveOutRightAndBottomEdges)
     }
     EXPECT_EQ(Row(image, 3, 1, 9), ".######..");
     EXPECT_EQ(Column(image, 4, 1, 7), ".####..");
-    EXPECT_EQ(image.pixel(2, 2), QColor(255, 0, 0).rgb());   // outline in the pen colour
+    EXPECT_EQ(image.pixel(2, 2), QColor(255, 0, 0).rgb());  // outline in the pen colour
     EXPECT_EQ(image.pixel(7, 5), QColor(255, 0, 0).rgb());
-    EXPECT_EQ(image.pixel(4, 3), QColor(0, 255, 0).rgb());   // inside in the brush colour
+    EXPECT_EQ(image.pixel(4, 3), QColor(0, 255, 0).rgb());  // inside in the brush colour
     EXPECT_EQ(Row(image, 3, 19, 25), ".####..");
     EXPECT_EQ(Column(image, 21, 1, 6), ".###..");
     EXPECT_EQ(image.pixel(21, 3), QColor(0, 0, 255).rgb());
@@ -98,8 +98,8 @@ TEST(Canvas, LogicalPointsAreScaledAndTruncated)
         TCanvas c(&image);
         c.ScaleX = 2.5;
         c.ScaleY = 2.5;
-        c.MoveTo(3, 1);   // device (7, 2)
-        c.LineTo(7, 1);   // device (17, 2), left out
+        c.MoveTo(3, 1);  // device (7, 2)
+        c.LineTo(7, 1);  // device (17, 2), left out
         c.Brush.Color = 0;
         c.FillRect({1, 3, 3, 5});  // device x 2..6, y 7..11
         EXPECT_EQ(c.DeviceX(-3), -7);  // toward zero
@@ -192,11 +192,8 @@ TEST(Canvas, ImagePixelsMatchThePaintersOnRandomShapes)
                     c.MoveTo(ax, ay);
                     c.LineTo(bx, by);
                     break;
-                case 3:
-                    c.Rectangle(ax, ay, bx, by);
-                    break;
-                default:
-                    c.FillRect({ax, ay, bx, by});
+                case 3: c.Rectangle(ax, ay, bx, by); break;
+                default: c.FillRect({ax, ay, bx, by});
                 }
             }
             c.Brush.Style = TBrushStyle::Solid;

@@ -9,8 +9,9 @@ using namespace graph;
 
 TEST(GraphLayout, VerticalScaleAndPanelFollowTheWindowHeight)
 {
-    const struct { int Height, Ppdb, Panel; } rows[] = {
-        {300, 1, 194}, {430, 1, 194}, {530, 2, 294}, {629, 2, 294}, {1030, 7, 794}, {1129, 7, 794}};
+    const struct {
+        int Height, Ppdb, Panel;
+    } rows[] = {{300, 1, 194}, {430, 1, 194}, {530, 2, 294}, {629, 2, 294}, {1030, 7, 794}, {1129, 7, 794}};
     for (const auto& r : rows) {
         EXPECT_EQ(PixelsPerDbForHeight(r.Height), r.Ppdb) << r.Height;
         EXPECT_EQ(GraphPanelHeight(PixelsPerDbForHeight(r.Height)), r.Panel) << r.Height;
@@ -19,13 +20,14 @@ TEST(GraphLayout, VerticalScaleAndPanelFollowTheWindowHeight)
 
 TEST(GraphLayout, PlotRectAndExtentsPerZoomLevelAndHeight)
 {
-    const struct { int Height, Zoom; TRect Plot; int ExtX, ExtY; } rows[] = {
-        {430, 0, {50, 40, 1490, 140}, 1550, 185},
-        {430, 1, {50, 40, 1250, 140}, 1310, 185},
-        {430, 2, {50, 40, 1250, 140}, 1310, 185},
-        {1030, 0, {50, 40, 1490, 740}, 1550, 785},
-        {1030, 1, {50, 40, 1250, 740}, 1310, 785},
-        {1030, 2, {50, 40, 1250, 740}, 1310, 785},
+    const struct {
+        int Height, Zoom;
+        TRect Plot;
+        int ExtX, ExtY;
+    } rows[] = {
+        {430, 0, {50, 40, 1490, 140}, 1550, 185},  {430, 1, {50, 40, 1250, 140}, 1310, 185},
+        {430, 2, {50, 40, 1250, 140}, 1310, 185},  {1030, 0, {50, 40, 1490, 740}, 1550, 785},
+        {1030, 1, {50, 40, 1250, 740}, 1310, 785}, {1030, 2, {50, 40, 1250, 740}, 1310, 785},
     };
     for (const auto& r : rows) {
         const TGraphFrame f = ComputeFrame(0, 0, r.Zoom, PixelsPerDbForHeight(r.Height));
@@ -68,7 +70,6 @@ TEST(GraphLayout, PrintScaleAndOrigin)
     EXPECT_DOUBLE_EQ(PrintScale(13200, 3300, ComputeFrame(0, 0, 1, 1)), 10.0);
 }
 
-
 TEST(GraphBands, WholeDayBandsFromHourPairs)
 {
     const auto bands = DayBands(Ranges22);
@@ -94,11 +95,9 @@ TEST(GraphBands, AbsentPairsNeverColourAnHour)
 TEST(GraphBands, ZoomedViewsTakeTheHoursOfTheirParts)
 {
     // Two-hour view from 23:00: left half hour 23 (night), right half hour 0 (night).
-    EXPECT_EQ(HourBands(Ranges22, 23),
-              (std::vector<TBand>{{0, 600, ClNight, ClNight}, {600, 1200, ClNight, ClNight}}));
+    EXPECT_EQ(HourBands(Ranges22, 23), (std::vector<TBand>{{0, 600, ClNight, ClNight}, {600, 1200, ClNight, ClNight}}));
     // From 05:00: hour 5 night, hour 6 edge.
-    EXPECT_EQ(HourBands(Ranges22, 5),
-              (std::vector<TBand>{{0, 600, ClNight, ClNight}, {600, 1200, ClEdge, ClEdge}}));
+    EXPECT_EQ(HourBands(Ranges22, 5), (std::vector<TBand>{{0, 600, ClNight, ClNight}, {600, 1200, ClEdge, ClEdge}}));
     EXPECT_TRUE(HourBands(Ranges22, 12).empty());
     // Twelve-minute view from 19:50: the last two minutes belong to hour 20 (edge).
     EXPECT_EQ(MinuteBands(Ranges22, 19, 50), (std::vector<TBand>{{1000, 1200, ClEdge, ClEdge}}));
@@ -142,17 +141,15 @@ TEST(GraphLabels, DbAndTimeLabels)
         from2350 << MinuteTimeLabel(23, 50, i);
         from0840 << MinuteTimeLabel(8, 50, i);
     }
-    EXPECT_EQ(from2350.join(' '),
-              "23:50 23:51 23:52 23:53 23:54 23:55 23:56 23:57 23:58 23:59 24:00 00:01 00:02");
-    EXPECT_EQ(from0840.join(' '),
-              "08:50 08:51 08:52 08:53 08:54 08:55 08:56 08:57 08:58 08:59 09:00 09:01 09:02");
+    EXPECT_EQ(from2350.join(' '), "23:50 23:51 23:52 23:53 23:54 23:55 23:56 23:57 23:58 23:59 24:00 00:01 00:02");
+    EXPECT_EQ(from0840.join(' '), "08:50 08:51 08:52 08:53 08:54 08:55 08:56 08:57 08:58 08:59 09:00 09:01 09:02");
 }
 
 TEST(GraphLabels, HeaderLines)
 {
     const char* weekdays[] = {"", "Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
-    const char* months[] = {"", "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
-                            "August", "September", "Oktober", "November", "Dezember"};
+    const char* months[] = {"",     "Januar", "Februar",   "März",    "April",    "Mai",     "Juni",
+                            "Juli", "August", "September", "Oktober", "November", "Dezember"};
     for (int i = 1; i <= 7; ++i)
         WeekdayNames[i] = QString::fromUtf8(weekdays[i]);
     for (int i = 1; i <= 12; ++i)

@@ -26,7 +26,6 @@ double TestLeq(const uint16_t* samples, int n)
     return c > 0 ? 10.0 * std::log10(sum / c) : 0.0;
 }
 
-
 const QColor Teal(0, 128, 128);
 
 class GraphRender : public ::testing::Test {
@@ -79,8 +78,8 @@ protected:
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                n += std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance &&
-                     std::abs(c.blue() - color.blue()) <= tolerance;
+                n += std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance
+                     && std::abs(c.blue() - color.blue()) <= tolerance;
             }
         return n;
     }
@@ -101,15 +100,15 @@ TEST_F(GraphRender, WholeDayBandsTealSurroundAndFrame)
     const QImage image = Render(1700, 186);
     EXPECT_EQ(Frame.PlotRect, (TRect{50, 40, 1490, 140}));
     const int x0 = 50, y = 43;
-    EXPECT_EQ(image.pixelColor(x0 + 10, y), Night);       // 00:10
-    EXPECT_EQ(image.pixelColor(x0 + 359, y), Night);      // 05:59
-    EXPECT_EQ(image.pixelColor(x0 + 419, y), Night);      // outline of the edge band
-    EXPECT_EQ(image.pixelColor(x0 + 400, y), Edge);       // 06:40
-    EXPECT_EQ(image.pixelColor(x0 + 422, y), White);      // 07:02
-    EXPECT_EQ(image.pixelColor(x0 + 1250, y), Edge);      // 20:50
-    EXPECT_EQ(image.pixelColor(x0 + 1400, y), Night);     // 23:20
+    EXPECT_EQ(image.pixelColor(x0 + 10, y), Night);  // 00:10
+    EXPECT_EQ(image.pixelColor(x0 + 359, y), Night);  // 05:59
+    EXPECT_EQ(image.pixelColor(x0 + 419, y), Night);  // outline of the edge band
+    EXPECT_EQ(image.pixelColor(x0 + 400, y), Edge);  // 06:40
+    EXPECT_EQ(image.pixelColor(x0 + 422, y), White);  // 07:02
+    EXPECT_EQ(image.pixelColor(x0 + 1250, y), Edge);  // 20:50
+    EXPECT_EQ(image.pixelColor(x0 + 1400, y), Night);  // 23:20
     EXPECT_EQ(image.pixelColor(x0 + 1440, y), QColor(0, 0, 0));  // 24:00 line
-    EXPECT_EQ(image.pixelColor(1600, 50), Teal);          // beyond the drawing
+    EXPECT_EQ(image.pixelColor(1600, 50), Teal);  // beyond the drawing
     EXPECT_EQ(image.pixelColor(1549, 184), White);
     EXPECT_EQ(image.pixelColor(1549, 185), Teal);
     EXPECT_EQ(image.pixelColor(1550, 50), Teal);
@@ -140,7 +139,7 @@ TEST_F(GraphRender, DayCurveColourAtKnownMinutesAndPenUp)
     EXPECT_EQ(image.pixelColor(x0 + 658, y1 - 33 * L - 2), blue);
     EXPECT_NE(image.pixelColor(x0 + 659, y1 - 33 * L - 2), blue);  // the line's end point
     EXPECT_NE(image.pixelColor(x0 + 700, y1 - 50 * L), blue);
-    EXPECT_EQ(image.pixelColor(x0 + 810, y1 - 97 * L), blue);      // clamped at 127 dB
+    EXPECT_EQ(image.pixelColor(x0 + 810, y1 - 97 * L), blue);  // clamped at 127 dB
     EXPECT_EQ(Count(image, blue, QRect(x0 + 661, 40, 138, 100 * L)), 0);
     // The bold caption stands above the plot.
     EXPECT_GT(Count(image, QColor(0, 0, 0), QRect(x0 + 15, 10, 100, 20), TextTolerance), 10);
@@ -233,8 +232,8 @@ TEST_F(GraphRender, PaperHasAFrameButNoTealAndNoGreyLabels)
     EXPECT_EQ(Count(image, Teal), 0);
     // Where the screen has its grey inner labels (left of 08:00), paper has no ink.
     const QRect inner((50 + 5 + 440) * 2, (Frame.DrawOriginY + 40 + 5) * 2, 76, 100 * 7 * 2 - 20);
-    EXPECT_EQ(Count(image, QColor(255, 255, 255), inner) + Count(image, QColor(192, 192, 192), inner) +
-                  Count(image, QColor(0, 0, 0), inner),
+    EXPECT_EQ(Count(image, QColor(255, 255, 255), inner) + Count(image, QColor(192, 192, 192), inner)
+                  + Count(image, QColor(0, 0, 0), inner),
               inner.width() * inner.height());
     // The black frame at the scaled origin.
     EXPECT_EQ(image.pixelColor(10, Frame.DrawOriginY * 2 + 100), QColor(0, 0, 0));

@@ -7,7 +7,6 @@
 
 using namespace graph;
 
-
 TEST(LevelScale, YOfLevelsWithOffsetsAndClamps)
 {
     for (int L : {1, 4, 7}) {
@@ -102,8 +101,9 @@ TEST(LevelCurves, AverageRunsStartAtBlockEdgesAndEndAtTheRightEdge)
 
 TEST(LevelCurves, RawSamplesAndTicks)
 {
-    const uint16_t samples[] = {Word(60, 0), Word(0, 0, Overload), Word(0, 0), Word(20, 0, UnderRange),
-                                Word(140, 0, Overload | UnderRange), Word(0, 63)};
+    const uint16_t samples[] = {
+        Word(60, 0), Word(0, 0, Overload), Word(0, 0), Word(20, 0, UnderRange), Word(140, 0, Overload | UnderRange),
+        Word(0, 63)};
     const int L = 1, y1 = 140;
     const TCurve curve = SampleCurve(samples, 50, y1, L);
     EXPECT_EQ(curve[0], QPoint(50, y1 - 30));

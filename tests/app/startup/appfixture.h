@@ -96,10 +96,7 @@ protected:
         stopDriving();
     }
 
-    void closeMain()
-    {
-        MainFormHvtk->close();
-    }
+    void closeMain() { MainFormHvtk->close(); }
 
     QString iniValue(const char* section, const char* key) const
     {

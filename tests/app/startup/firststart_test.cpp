@@ -64,9 +64,10 @@ TEST_F(AppFixture, FirstStartOpensTheEditorOnTheDefaultRowAndSavesTheNewStation)
     EXPECT_EQ(iniValue("Stations", "Count2"), "1");
     EXPECT_EQ(iniValue("Stations", "Activ"), "1");
     EXPECT_EQ(sectionKeys(ini, "Station1"),
-        QStringList({"Region", "Number", "Name", "IPAddress", "Timezone", "Daylight", "LastUpdate", "AddrMask",
-            "LoginName", "LoginPass", "WDNightLow", "WDNightHigh", "WDDay1Low", "WDDay1High", "WDDay2Low",
-            "WDDay2High", "SDNightLow", "SDNightHigh", "SDDay1Low", "SDDay1High", "SDDay2Low", "SDDay2High"}));
+              QStringList({"Region",     "Number",     "Name",      "IPAddress",  "Timezone",   "Daylight",
+                           "LastUpdate", "AddrMask",   "LoginName", "LoginPass",  "WDNightLow", "WDNightHigh",
+                           "WDDay1Low",  "WDDay1High", "WDDay2Low", "WDDay2High", "SDNightLow", "SDNightHigh",
+                           "SDDay1Low",  "SDDay1High", "SDDay2Low", "SDDay2High"}));
     EXPECT_EQ(iniValue("Station1", "Region"), "001");
     EXPECT_EQ(iniValue("Station1", "Number"), "005");
     EXPECT_EQ(iniValue("Station1", "Timezone"), "-3600");
@@ -123,8 +124,8 @@ TEST_F(AppFixture, DamagedActivAndCountsKeepEveryStoredStation)
     for (const Row& r : rows) {
         QByteArray ini = "[Station]\nInitialDir=" + dir.path().toUtf8() + "\n[Stations]\n" + r.stations;
         for (int i = 1; i <= 3; ++i)
-            ini += "[Station" + QByteArray::number(i) + "]\nRegion=00" + QByteArray::number(i) + "\nNumber=001\nName=S" +
-                   QByteArray::number(i) + "\n";
+            ini += "[Station" + QByteArray::number(i) + "]\nRegion=00" + QByteArray::number(i) + "\nNumber=001\nName=S"
+                   + QByteArray::number(i) + "\n";
         writeIni(ini);
         bool listShown = false;
         driveModals([&](QWidget* w) {
@@ -142,7 +143,8 @@ TEST_F(AppFixture, DamagedActivAndCountsKeepEveryStoredStation)
         EXPECT_EQ(frmStation->stgList->RowCount(), 4) << r.stations;
         EXPECT_EQ(CurrentStation.StationName, r.listShown ? "S2" : "S1") << r.stations;
         // The list's own loop painted before the day was set: the date line follows anyway.
-        EXPECT_EQ(MainFormHvtk->lblDatum->text().toStdString(), graph::DateCaption(MainFormHvtk->DisplayedDate).toStdString());
+        EXPECT_EQ(MainFormHvtk->lblDatum->text().toStdString(),
+                  graph::DateCaption(MainFormHvtk->DisplayedDate).toStdString());
         closeMain();
         DestroyForms();
         const QByteArray saved = iniBytes();
@@ -157,10 +159,10 @@ TEST_F(AppFixture, DamagedActivAndCountsKeepEveryStoredStation)
 
 TEST_F(AppFixture, OlderLayoutIsReadWithItsDefaultsAndSavedInTheNewerOne)
 {
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-             "\n[IO]\nIPAddress=10.1.2.3\nFtpUsername=admin\nFtpPassword=Geheim7\n"
-             "[Stations]\nActiv=2\nCount=3\nRegion1=5\nNumber1=1\nName1=Nord\nRegion2=5\nNumber2=2\nName2=Sued\n"
-             "Region3=5\nNumber3=3\nName3=West\nTimezone2=-7200\nDaylight2=0\n");
+    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8()
+             + "\n[IO]\nIPAddress=10.1.2.3\nFtpUsername=admin\nFtpPassword=Geheim7\n"
+               "[Stations]\nActiv=2\nCount=3\nRegion1=5\nNumber1=1\nName1=Nord\nRegion2=5\nNumber2=2\nName2=Sued\n"
+               "Region3=5\nNumber3=3\nName3=West\nTimezone2=-7200\nDaylight2=0\n");
     driveModals([](QWidget* w) { w->close(); });  // no window may open
     start();
     ASSERT_TRUE(MainFormHvtk->isVisible());
@@ -189,8 +191,8 @@ TEST_F(AppFixture, OlderLayoutIsReadWithItsDefaultsAndSavedInTheNewerOne)
 
 TEST_F(AppFixture, CountsAndActivFromADamagedFileAreClamped)
 {
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-             "\n[Stations]\nActiv=9\nCount=-4\nCount2=2\n[Station1]\nName=A\n[Station2]\nName=B\n");
+    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8()
+             + "\n[Stations]\nActiv=9\nCount=-4\nCount2=2\n[Station1]\nName=A\n[Station2]\nName=B\n");
     driveModals([](QWidget* w) { w->close(); });
     start();
     EXPECT_EQ(frmStation->stgList->RowCount(), 3);
@@ -201,8 +203,8 @@ TEST_F(AppFixture, CountsAndActivFromADamagedFileAreClamped)
 
 TEST_F(AppFixture, ABadNumberInTheActiveRowIsReportedAndChangesNothing)
 {
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-             "\n[Stations]\nActiv=1\nCount2=1\n[Station1]\nRegion=abc\nName=Kaputt\n");
+    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8()
+             + "\n[Stations]\nActiv=1\nCount2=1\n[Station1]\nRegion=abc\nName=Kaputt\n");
     driveModals([](QWidget* w) { w->close(); });
     start();
     ASSERT_TRUE(MainFormHvtk->isVisible());

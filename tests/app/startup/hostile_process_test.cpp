@@ -20,8 +20,8 @@ const QByteArray ThreeStations = "[Station1]\nRegion=001\nNumber=002\nName=S1\n"
 
 QByteArray Ini(const QString& dataDir, const QByteArray& stations)
 {
-    return "[Station]\nInitialDir=" + dataDir.toUtf8() + "\n[Timezone]\nZone=0\nDaylight=0\n[Stations]\n" + stations +
-           ThreeStations;
+    return "[Station]\nInitialDir=" + dataDir.toUtf8() + "\n[Timezone]\nZone=0\nDaylight=0\n[Stations]\n" + stations
+           + ThreeStations;
 }
 
 // Today's UTC hour h of station 1/2 in the data tree (zone 0: local is UTC).
@@ -94,7 +94,8 @@ void RunAndTerminate(const Case& c)
         EXPECT_TRUE(f.read(IniFile::MaxFileBytes + 2) == iniBefore) << c.name;
     }
     QStringList written;
-    for (QDirIterator it(app.home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    for (QDirIterator it(app.home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
          it.hasNext();)
         written << it.next();
     written = written.filter(QStringLiteral("/.config"));
@@ -139,10 +140,8 @@ TEST(HostileProcess, DamagedAndForeignSettingsFiles)
     const Case cases[] = {
         {"Activ=0: the station list opens",
          [](Installed& a) { Write(a.ini, Ini(a.dir.path(), "Activ=0\nCount2=3\n")); }},
-        {"Activ=2x, Count2=-5",
-         [](Installed& a) { Write(a.ini, Ini(a.dir.path(), "Activ=2x\nCount2=-5\n")); }},
-        {"Count2=2147483647",
-         [](Installed& a) { Write(a.ini, Ini(a.dir.path(), "Activ=1\nCount2=2147483647\n")); }},
+        {"Activ=2x, Count2=-5", [](Installed& a) { Write(a.ini, Ini(a.dir.path(), "Activ=2x\nCount2=-5\n")); }},
+        {"Count2=2147483647", [](Installed& a) { Write(a.ini, Ini(a.dir.path(), "Activ=1\nCount2=2147483647\n")); }},
         {"data folder not mounted",
          [](Installed& a) { Write(a.ini, Ini("/nonexistent/mnt/data", "Activ=1\nCount2=3\n")); }},
         {"UTF-16 INI",
@@ -157,7 +156,9 @@ TEST(HostileProcess, DamagedAndForeignSettingsFiles)
          },
          false},
         {"INI over the size limit",
-         [](Installed& a) { Write(a.ini, Ini(a.dir.path(), "Activ=1\nCount2=3\n") + QByteArray(IniFile::MaxFileBytes, ';')); },
+         [](Installed& a) {
+             Write(a.ini, Ini(a.dir.path(), "Activ=1\nCount2=3\n") + QByteArray(IniFile::MaxFileBytes, ';'));
+         },
          false},
     };
     for (const Case& c : cases)

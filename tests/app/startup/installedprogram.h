@@ -25,8 +25,8 @@ struct Installed {
         ini = dir.filePath((dot > 0 ? name.left(dot) : name) + ".INI");
         QFile f(ini);
         f.open(QIODevice::WriteOnly);
-        f.write("[Station]\nInitialDir=" + dir.path().toUtf8() +
-                "\n[Stations]\nActiv=1\nCount2=1\n[Station1]\nRegion=001\nNumber=002\nName=Test\n");
+        f.write("[Station]\nInitialDir=" + dir.path().toUtf8()
+                + "\n[Stations]\nActiv=1\nCount2=1\n[Station1]\nRegion=001\nNumber=002\nName=Test\n");
         f.close();
         runtime = dir.filePath("run");
         QDir().mkpath(runtime);

@@ -15,9 +15,9 @@ using dbbtest::UtcSeconds;
 // away ends online mode with its message and no "Temp.dbb".
 TEST_F(AppFixture, OnlineDayComesFromTheDevice)
 {
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-             "\n[Timezone]\nZone=-3600\nDaylight=0\n"
-             "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=001\nNumber=005\nName=Hafen\n");
+    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8()
+             + "\n[Timezone]\nZone=-3600\nDaylight=0\n"
+               "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=001\nNumber=005\nName=Hafen\n");
     QTemporaryDir device, local;
     const TDateTime day = EncodeDate(2007, 11, 23);
     const int64_t flatHour = UtcSeconds(2007, 11, 23, 6, 20);
@@ -27,7 +27,8 @@ TEST_F(AppFixture, OnlineDayComesFromTheDevice)
         f.utcStart = u;
         hours << f;
         if (u == flatHour)
-            dbbtest::WriteFile(device.path(), QStringLiteral("DATA/DBB/") + dbbtest::HexName(u), dbbtest::HourFileBytes(f));
+            dbbtest::WriteFile(device.path(), QStringLiteral("DATA/DBB/") + dbbtest::HexName(u),
+                               dbbtest::HourFileBytes(f));
         else
             dbbtest::WriteDeviceHour(device.path(), f);
     }

@@ -122,7 +122,10 @@ TEST(Process, WithoutALockTheProgramSaysSoAndStartsAnyway)
 TEST(Process, NoDisplaySaysSoAndEndsWithoutTouchingTheSettings)
 {
     Installed app("qwlview");
-    const auto ini = [&app] { QFile f(app.ini); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); };
+    const auto ini = [&app] {
+        QFile f(app.ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     const QByteArray before = ini();
     QProcess p;
     app.prepare(p);

@@ -16,18 +16,15 @@
 namespace {
 QByteArray stationIni(const QString& dataDir, const QByteArray& extra = {})
 {
-    return "[Station]\nInitialDir=" + dataDir.toUtf8() + "\n" + extra +
-           "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n";
+    return "[Station]\nInitialDir=" + dataDir.toUtf8() + "\n" + extra
+           + "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n";
 }
 
 // Makes a file that not even root may change (immutable flag), undone at the end.
 struct Immutable {
     QString path;
     bool ok = false;
-    explicit Immutable(const QString& p) : path(p)
-    {
-        ok = QProcess::execute("chattr", {"+i", path}) == 0;
-    }
+    explicit Immutable(const QString& p) : path(p) { ok = QProcess::execute("chattr", {"+i", path}) == 0; }
     ~Immutable()
     {
         if (ok)
@@ -39,10 +36,10 @@ struct Immutable {
 TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
 {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    writeIni(stationIni(dir.path(),
-        "Organisation=Stadtwerke\nSprache=1\n[Form]\nTop=-50\nLeft=-10\nWidth=" +
-            QByteArray::number(screen.width() + 500) + "\nHeight=300\n[IO]\nPortNumber=3\n[View]\nAverage=1\n"
-            "ViewNum=0\n[Timezone]\nZone=-19800\nDaylight=0\n"));
+    writeIni(stationIni(dir.path(), "Organisation=Stadtwerke\nSprache=1\n[Form]\nTop=-50\nLeft=-10\nWidth="
+                                        + QByteArray::number(screen.width() + 500)
+                                        + "\nHeight=300\n[IO]\nPortNumber=3\n[View]\nAverage=1\n"
+                                          "ViewNum=0\n[Timezone]\nZone=-19800\nDaylight=0\n"));
     driveModals([](QWidget* w) { w->close(); });
     // 20:07 UTC is 01:37 of the next day at the station (+05:30), whatever the PC's zone.
     const ScopedPcClock clock(dbbtest::UtcSeconds(2025, 1, 15) + 20 * 3600 + 7 * 60);
@@ -177,8 +174,8 @@ TEST_F(AppFixture, AFileThatCannotBeWrittenIsReportedAndLeftUnchanged)
     EXPECT_EQ(d.type, platform::MsgDlgType::Warning);
     EXPECT_EQ(d.buttons, unsigned(platform::mbOK));
     EXPECT_EQ(d.text, MsgFileWriteProtected + iniPath);
-    EXPECT_TRUE(MsgFileWriteProtected.startsWith("Fehler beim Schreiben") ||
-                MsgFileWriteProtected.startsWith("Error writing file"));
+    EXPECT_TRUE(MsgFileWriteProtected.startsWith("Fehler beim Schreiben")
+                || MsgFileWriteProtected.startsWith("Error writing file"));
 }
 
 TEST(ServiceMode, ExecutableNameOrParameterInAnyCase)
@@ -232,7 +229,9 @@ TEST_F(AppFixture, WindowsOpenOnASmallScreen)
     EXPECT_TRUE(screen.contains(MainFormHvtk->frameGeometry()));
     driveModals([&](QWidget* w) {
         if (w == frmStation) {
-            EXPECT_TRUE(screen.contains(w->frameGeometry()) && screen.contains(QRect(frmStation->bbtExit->mapToGlobal(QPoint()), frmStation->bbtExit->size())));
+            EXPECT_TRUE(
+                screen.contains(w->frameGeometry())
+                && screen.contains(QRect(frmStation->bbtExit->mapToGlobal(QPoint()), frmStation->bbtExit->size())));
         }
         w->close();
     });

@@ -8,9 +8,9 @@
 // The program starts on today's data of the active station.
 TEST_F(AppFixture, StartShowsTodaysDataOfTheActiveStation)
 {
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-             "\n[Timezone]\nZone=-3600\nDaylight=1\n"
-             "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n");
+    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8()
+             + "\n[Timezone]\nZone=-3600\nDaylight=1\n"
+               "[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n");
     // Every UTC hour from yesterday to the day after tomorrow, so today is whole in any zone.
     const QDate today = QDate::currentDate();
     const int64_t from = dbbtest::UtcSeconds(today.year(), today.month(), today.day()) - 86400;
@@ -34,7 +34,8 @@ TEST_F(AppFixture, StartShowsTodaysDataOfTheActiveStation)
     EXPECT_TRUE(MainFormHvtk->lblStatus->isHidden());
     EXPECT_TRUE(platform::DialogScript::shown().empty());
     // The graph and the date line show the loaded day as soon as the load is over.
-    EXPECT_EQ(MainFormHvtk->lblDatum->text().toStdString(), graph::DateCaption(MainFormHvtk->DisplayedDate).toStdString());
+    EXPECT_EQ(MainFormHvtk->lblDatum->text().toStdString(),
+              graph::DateCaption(MainFormHvtk->DisplayedDate).toStdString());
     const QImage shown = MainFormHvtk->GraphImage;
     MainFormHvtk->DrawGraph();
     EXPECT_TRUE(shown == MainFormHvtk->GraphImage);
@@ -43,8 +44,8 @@ TEST_F(AppFixture, StartShowsTodaysDataOfTheActiveStation)
 
 TEST_F(AppFixture, ProgressLineDuringALoad)
 {
-    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8() +
-             "\n[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n");
+    writeIni("[Station]\nInitialDir=" + dir.path().toUtf8()
+             + "\n[Stations]\nActiv=1\nCount=0\nCount2=1\n[Station1]\nRegion=002\nNumber=015\nName=Hafen\n");
     start();
     MainFormHvtk->ShowProgress(4);
     EXPECT_TRUE(MainFormHvtk->lblDevice->isHidden());

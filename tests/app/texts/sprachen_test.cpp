@@ -134,7 +134,11 @@ TEST_F(Texts, MainWindowMenuHeaderAndHolidayRule)
     struct Restore {
         TMainFormHvtk* old = MainFormHvtk;
         QString organisation = CurrentStation.Organisation;
-        ~Restore() { MainFormHvtk = old; CurrentStation.Organisation = organisation; }
+        ~Restore()
+        {
+            MainFormHvtk = old;
+            CurrentStation.Organisation = organisation;
+        }
     } restore;
     auto main = std::make_unique<TMainFormHvtk>();
     MainFormHvtk = main.get();
@@ -188,7 +192,8 @@ TEST_F(Texts, BoxesAndQtsOwnDialogsSpeakTheChosenLanguageAndTitlesStandAlone)
         if (box)
             box->buttons().first()->click();
     });
-    platform::MessageDlg("?", platform::MsgDlgType::Error, platform::mbYes | platform::mbNo | platform::mbOK | platform::mbRetry | platform::mbAbort);
+    platform::MessageDlg("?", platform::MsgDlgType::Error,
+                         platform::mbYes | platform::mbNo | platform::mbOK | platform::mbRetry | platform::mbAbort);
     platform::DialogScript::begin();
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (QStringList{"Abbrechen", "Ja", "Nein", "OK", "Wiederholen"}));
@@ -196,7 +201,8 @@ TEST_F(Texts, BoxesAndQtsOwnDialogsSpeakTheChosenLanguageAndTitlesStandAlone)
     for (const int lang : {0, 1}) {
         SetLanguage(lang);
         platform::DialogScript::clearShown();
-        for (auto type : {platform::MsgDlgType::Error, platform::MsgDlgType::Warning, platform::MsgDlgType::Confirmation})
+        for (auto type :
+             {platform::MsgDlgType::Error, platform::MsgDlgType::Warning, platform::MsgDlgType::Confirmation})
             platform::MessageDlg("?", type, platform::mbOK);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(platform::DialogScript::shown().at(i).caption, captions[lang][i]);

@@ -95,7 +95,8 @@ TEST(DayLoaderOnline, ListsTheMonthAndFetchesEachHourIntoTheTempFile)
     TDayLoader loader(*samples, *levels, host);
     EXPECT_TRUE(loader.LoadDay(EncodeDate(2007, 11, 23)));
 
-    EXPECT_EQ(host.masks, (QStringList{QStringLiteral("DATA\\DBB\\2007\\11\\*.DBB"), QStringLiteral("DATA\\DBB\\*.DBB")}));
+    EXPECT_EQ(host.masks,
+              (QStringList{QStringLiteral("DATA\\DBB\\2007\\11\\*.DBB"), QStringLiteral("DATA\\DBB\\*.DBB")}));
     EXPECT_TRUE(host.fetched.contains(QStringLiteral("DATA\\DBB\\2007\\11\\4746CED0.DBB")));
     // The hour of the flat folder is tried in the month folder first.
     const int flat = int(host.fetched.indexOf(QStringLiteral("DATA\\DBB\\") + dbbtest::HexName(midnight + 6 * 3600)));
@@ -126,7 +127,8 @@ TEST(DayLoaderOnline, ListsTheMonthAndFetchesEachHourIntoTheTempFile)
     host.online = host.failGoingOffline = true;
     host.fetched.clear();
     loader.LoadDay(EncodeDate(2007, 11, 23));
-    EXPECT_EQ(host.fetched, QStringList{QStringLiteral("DATA\\DBB\\2007\\11\\") + dbbtest::HexName(midnight).toUpper()});
+    EXPECT_EQ(host.fetched,
+              QStringList{QStringLiteral("DATA\\DBB\\2007\\11\\") + dbbtest::HexName(midnight).toUpper()});
 
     // What the download would refuse (another hour than the name, a file cut short) is not drawn; told once.
     host.failGoingOffline = host.goOfflineAfterFetch = false;

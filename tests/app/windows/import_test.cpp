@@ -82,7 +82,8 @@ TEST_F(ImportWindow, ListsCopiesByFileChunkAndMarksForeignFiles)
     const int r = run(src, [this] {
         ASSERT_EQ(w->lbxFiles->count(), 3) << w->lblRootDir->text().toStdString();
         EXPECT_EQ(w->lblStat1->text(), QStringLiteral("3 Files found."));
-        EXPECT_EQ(w->lblStat2->text(), QStringLiteral("Copy to: \"") + CurrentStation.InitialDir + QStringLiteral("\"?"));
+        EXPECT_EQ(w->lblStat2->text(),
+                  QStringLiteral("Copy to: \"") + CurrentStation.InitialDir + QStringLiteral("\"?"));
         EXPECT_TRUE(w->bbtImport->isEnabled());
         w->bbtImport->click();
         EXPECT_EQ(w->lbxFiles->item(0)->text(),
@@ -98,7 +99,8 @@ TEST_F(ImportWindow, ListsCopiesByFileChunkAndMarksForeignFiles)
         for (int i = 0; i < 3; ++i) {
             const QListWidgetItem* item = w->lbxFiles->item(i);
             EXPECT_EQ(item->toolTip(), item->text());
-            EXPECT_GE(w->lbxFiles->visualItemRect(item).width(), w->lbxFiles->fontMetrics().horizontalAdvance(item->text()));
+            EXPECT_GE(w->lbxFiles->visualItemRect(item).width(),
+                      w->lbxFiles->fontMetrics().horizontalAdvance(item->text()));
         }
         w->bbtExit->click();
     });

@@ -136,11 +136,11 @@ TEST_F(DirChooser, RefusedNamesAreReportedAndCancelCreatesNothing)
         QString typed;
         bool ok;
         bool message;
-    } cases[] = {{QStringLiteral("2007"), true, true},         // exists
-                 {QStringLiteral("../outside"), true, true},   // not one folder name
+    } cases[] = {{QStringLiteral("2007"), true, true},  // exists
+                 {QStringLiteral("../outside"), true, true},  // not one folder name
                  {QStringLiteral(".."), true, true},
                  {QString(), true, true},
-                 {QStringLiteral("Later"), false, false}};     // name window closed
+                 {QStringLiteral("Later"), false, false}};  // name window closed
     for (const Case& c : cases) {
         platform::DialogScript::clearShown();
         answerName(c.typed, c.ok);
@@ -183,7 +183,8 @@ TEST(SmallWindows, InfoShowsVersionAndOpensLinkThroughShell)
     log.BitBtn1Click();
     platform::SetShellStarter({});
     frmInfo = old;
-    EXPECT_EQ(started, QStringList({"xdg-open", TfrmInfo::WebAddress(), "xdg-open", QString("mailto:") + kMakerMailAddress}));
+    EXPECT_EQ(started,
+              QStringList({"xdg-open", TfrmInfo::WebAddress(), "xdg-open", QString("mailto:") + kMakerMailAddress}));
 }
 
 TEST(SmallWindows, DateTimeFollowsClockUntilEdited)

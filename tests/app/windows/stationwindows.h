@@ -19,8 +19,7 @@
 class StationWindows {
 public:
     explicit StationWindows(int language = 0)
-        : oldTz(frmTimezone), oldSt(frmStation), oldEd(frmStatEdit), oldSp(frmSelSprache),
-          oldStation(CurrentStation)
+        : oldTz(frmTimezone), oldSt(frmStation), oldEd(frmStatEdit), oldSp(frmSelSprache), oldStation(CurrentStation)
     {
         frmTimezone = tz.get();
         frmStation = st.get();

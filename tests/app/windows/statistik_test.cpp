@@ -52,7 +52,8 @@ protected:
     void showDrawn()
     {
         w->show();
-        ASSERT_TRUE(pumpUntil([this] { return w->YearCount > 0 && w->YearImages[size_t(w->YearCount - 1)]->Tag == 1; }));
+        ASSERT_TRUE(
+            pumpUntil([this] { return w->YearCount > 0 && w->YearImages[size_t(w->YearCount - 1)]->Tag == 1; }));
     }
     uint32_t cellColour(int month, int day) const
     {
@@ -101,7 +102,7 @@ TEST_F(Calendar, DrawsTheYearAndAClickOnADaySelectsIt)
     }
 
     w->ImageMouseDown(100 + 20 * 29 + 3, 28 + 20 + 3);  // 30 February
-    w->ImageMouseDown(60, 33);                           // the month names
+    w->ImageMouseDown(60, 33);  // the month names
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->SelectedDate, 0.0);
     w->ImageMouseDown(105, 33);

@@ -109,14 +109,10 @@ TEST_F(StationEditor, EachHourRuleFocusesItsField)
         QLineEdit* focus;
     };
     const Case cases[] = {
-        {2, {"19", "18", "0", "0"}, ed->edWdDay1Low},
-        {2, {"6", "12", "15", "14"}, ed->edWdDay2Low},
-        {2, {"6", "18", "17", "20"}, ed->edWdDay1High},
-        {2, {"6", "12", "13", "23"}, ed->edWdDay2High},
-        {8, {"19", "18", "0", "0"}, ed->edSdDay1Low},
-        {8, {"6", "12", "15", "14"}, ed->edSdDay2Low},
-        {8, {"6", "18", "17", "20"}, ed->edSdDay1High},
-        {8, {"6", "12", "13", "23"}, ed->edSdDay2High},
+        {2, {"19", "18", "0", "0"}, ed->edWdDay1Low},   {2, {"6", "12", "15", "14"}, ed->edWdDay2Low},
+        {2, {"6", "18", "17", "20"}, ed->edWdDay1High}, {2, {"6", "12", "13", "23"}, ed->edWdDay2High},
+        {8, {"19", "18", "0", "0"}, ed->edSdDay1Low},   {8, {"6", "12", "15", "14"}, ed->edSdDay2Low},
+        {8, {"6", "18", "17", "20"}, ed->edSdDay1High}, {8, {"6", "12", "13", "23"}, ed->edSdDay2High},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.focus->objectName().toStdString());

@@ -17,12 +17,12 @@ QStringList stationRow(const QString& region, const QString& number, const QStri
                        const QString& ip = QStringLiteral("10.0.0.1"))
 {
     return {region, number, name, ip, QStringLiteral("(UTC+01:00) Berlin"), QStringLiteral("-3600"),
-            QStringLiteral("1"), QStringLiteral("40000"), QStringLiteral("255.255.0.0"),
-            QStringLiteral("user"), QStringLiteral("secret"),
+            QStringLiteral("1"), QStringLiteral("40000"), QStringLiteral("255.255.0.0"), QStringLiteral("user"),
+            QStringLiteral("secret"),
             // weekday hours, then Sunday
-            QStringLiteral("22"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("12"),
-            QStringLiteral("13"), QStringLiteral("18"), QStringLiteral("22"), QStringLiteral("6"),
-            QStringLiteral("6"), QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("0")};
+            QStringLiteral("22"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("13"),
+            QStringLiteral("18"), QStringLiteral("22"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("18"),
+            QStringLiteral("0"), QStringLiteral("0")};
 }
 
 class StationList : public ::testing::Test {
@@ -288,9 +288,8 @@ TEST_F(StationList, FirstShowOpensTheEditorOnTheDefaultRowAndDoubleClickCloses)
     EXPECT_EQ(st->ActiveRow, -1);
     ASSERT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(grid->Cells(4, 1), TfrmTimezone::ZoneEntries()[4]);
-    EXPECT_EQ(grid->RowTexts(1).mid(5), (QStringList{"-3600", "1", "38353", "255.255.255.0", "kqv", "kqv",
-                                                     "22", "6", "6", "18", "0", "0",
-                                                     "22", "6", "6", "18", "0", "0"}));
+    EXPECT_EQ(grid->RowTexts(1).mid(5), (QStringList{"-3600", "1", "38353", "255.255.255.0", "kqv", "kqv", "22", "6",
+                                                     "6", "18", "0", "0", "22", "6", "6", "18", "0", "0"}));
     TfrmStatEdit* ed = w.ed.get();
     bool editorSeen = false;
     whenShown(ed, [&] {

@@ -6,7 +6,11 @@
 // A millisecond clock that tests move by hand; installed for the life of the object.
 class FakeClock {
 public:
-    explicit FakeClock(uint64_t startMs) { now().store(startMs); SetAdClockSource(&read); }
+    explicit FakeClock(uint64_t startMs)
+    {
+        now().store(startMs);
+        SetAdClockSource(&read);
+    }
     ~FakeClock() { SetAdClockSource(nullptr); }
     void set(uint64_t ms) { now().store(ms); }
     void advance(uint64_t ms) { now().fetch_add(ms); }

@@ -16,8 +16,9 @@ std::atomic<int> g_countedClockReads{0};
 uint64_t countedSteadyClock()
 {
     ++g_countedClockReads;
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 TEST(TickConversions, TableOfValues)
@@ -143,7 +144,7 @@ TEST(Delays, SafeYieldReportsTheWindowMessageItHandled)
     EXPECT_EQ(SafeYield(), 0);
     ASSERT_TRUE(PostMessage(second.Handle(), 0x7E09, 0, 0) && PostMessage(first.Handle(), 0x7E01, 0, 0));
     EXPECT_EQ(uint32_t(SafeYield()), (second.Handle() & 0xFFFF) << 16 | 0x7E09);
-    EXPECT_EQ(handled, (std::vector<uint32_t> {0x7E09, 0x7E01}));
+    EXPECT_EQ(handled, (std::vector<uint32_t>{0x7E09, 0x7E01}));
     EXPECT_EQ(SafeYield(), 0);
 }
 

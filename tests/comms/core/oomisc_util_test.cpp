@@ -17,11 +17,13 @@ std::string z(F f, A... args)
 
 TEST(OoMiscTexts, PathsNumbersFlagsAndPrograms)
 {
-    const char* paths[][5] = {  // path, folder, file name, extension, name
-        {"D:\\DATA\\FILE.TXT", "D:\\DATA", "FILE.TXT", "TXT", "FILE"},
-        {"D:\\FILE.TXT", "D:\\", "FILE.TXT", "TXT", "FILE"}, {"FILE.TXT", "", "FILE.TXT", "TXT", "FILE"},
-        {"\\F.TAR.GZIP", "\\", "F.TAR.GZIP", "GZI", "F"}, {"D:FILE", "D:", "FILE", "", "FILE"},
-        {"D:\\DIR.X\\FILE", "D:\\DIR.X", "FILE", "", "FILE"}};
+    const char* paths[][5] = {// path, folder, file name, extension, name
+                              {"D:\\DATA\\FILE.TXT", "D:\\DATA", "FILE.TXT", "TXT", "FILE"},
+                              {"D:\\FILE.TXT", "D:\\", "FILE.TXT", "TXT", "FILE"},
+                              {"FILE.TXT", "", "FILE.TXT", "TXT", "FILE"},
+                              {"\\F.TAR.GZIP", "\\", "F.TAR.GZIP", "GZI", "F"},
+                              {"D:FILE", "D:", "FILE", "", "FILE"},
+                              {"D:\\DIR.X\\FILE", "D:\\DIR.X", "FILE", "", "FILE"}};
     for (const auto& p : paths) {
         EXPECT_EQ(z(JustPathnameZ, p[0]), p[1]) << p[0];
         EXPECT_EQ(z(JustFilenameZ, p[0]), p[2]) << p[0];
@@ -58,10 +60,16 @@ TEST(OoMiscLineReader, PagesAndLineEnds)
 {
     const QByteArray page(4095, 'p');
     // A short page that does not end in CR gets one, also behind CR LF or a lone LF.
-    const std::pair<QByteArray, QList<QByteArray>> cases[] = {{"", {}}, {"a\r\nb\rc", {"a", "b", "c"}},
-        {"abc\r\n", {"abc", ""}}, {"\n", {""}}, {"abc\r", {"abc"}}, {"a\r\n\r\nb\r\n", {"a", "", "b", ""}},
-        {"abc\x1A", {"abc"}}, {page + "\r\nx\r\n", {page, "x", ""}}, {page + "\r\n", {page, ""}},
-        {page + "qq\r\n", {page + "qq", ""}}};
+    const std::pair<QByteArray, QList<QByteArray>> cases[] = {{"", {}},
+                                                              {"a\r\nb\rc", {"a", "b", "c"}},
+                                                              {"abc\r\n", {"abc", ""}},
+                                                              {"\n", {""}},
+                                                              {"abc\r", {"abc"}},
+                                                              {"a\r\n\r\nb\r\n", {"a", "", "b", ""}},
+                                                              {"abc\x1A", {"abc"}},
+                                                              {page + "\r\nx\r\n", {page, "x", ""}},
+                                                              {page + "\r\n", {page, ""}},
+                                                              {page + "qq\r\n", {page + "qq", ""}}};
     for (const auto& [data, lines] : cases) {
         QBuffer buffer(const_cast<QByteArray*>(&data));
         buffer.open(QIODevice::ReadOnly);

@@ -71,8 +71,14 @@ TEST(DispatcherThreads, WindowHandlersFromAWorkerGetEveryMessageInOrder)
     ASSERT_EQ(d.Open(), 0);
     THiddenWindow w1(QStringLiteral("awComWindow")), w2(QStringLiteral("awComWindow"));
     QStringList seen;
-    w1.SetWndProc([&](uint32_t, uint32_t wp, int32_t) { seen << QStringLiteral("1:%1").arg(wp); return 0; });
-    w2.SetWndProc([&](uint32_t, uint32_t wp, int32_t) { seen << QStringLiteral("2:%1").arg(wp); return 0; });
+    w1.SetWndProc([&](uint32_t, uint32_t wp, int32_t) {
+        seen << QStringLiteral("1:%1").arg(wp);
+        return 0;
+    });
+    w2.SetWndProc([&](uint32_t, uint32_t wp, int32_t) {
+        seen << QStringLiteral("2:%1").arg(wp);
+        return 0;
+    });
     d.RegisterWndTriggerHandler(w1.Handle());
     d.RegisterWndTriggerHandler(w2.Handle());
     const int a = d.AddDataTrigger("a", false);

@@ -184,8 +184,14 @@ TEST_F(DispatcherTriggers, HandlersAreToldEventsThenProceduresThenWindows)
     static NotifyRecorder* sink = nullptr;
     sink = &rec;
     THiddenWindow w1(QStringLiteral("awComWindow")), w2(QStringLiteral("awComWindow"));
-    w1.SetWndProc([&](uint32_t m, uint32_t wp, int32_t lp) { rec.note("w1", m, wp, lp); return 0; });
-    w2.SetWndProc([&](uint32_t m, uint32_t wp, int32_t lp) { rec.note("w2", m, wp, lp); return 0; });
+    w1.SetWndProc([&](uint32_t m, uint32_t wp, int32_t lp) {
+        rec.note("w1", m, wp, lp);
+        return 0;
+    });
+    w2.SetWndProc([&](uint32_t m, uint32_t wp, int32_t lp) {
+        rec.note("w2", m, wp, lp);
+        return 0;
+    });
     d.RegisterWndTriggerHandler(w1.Handle());
     d.RegisterProcTriggerHandler([](uint32_t m, uint32_t w, int32_t l) { sink->note("p", m, w, l); });
     listen("e1");
@@ -207,7 +213,11 @@ TEST_F(DispatcherTriggers, OneWindowIsToldOnlyWhenThePortAsksForIt)
     THiddenWindow w(QStringLiteral("awComWindow"));
     int got = 0;
     int32_t lParam = 0;
-    w.SetWndProc([&](uint32_t, uint32_t, int32_t lp) { ++got; lParam = lp; return 0; });
+    w.SetWndProc([&](uint32_t, uint32_t, int32_t lp) {
+        ++got;
+        lParam = lp;
+        return 0;
+    });
     d.RegisterWndTriggerHandler(w.Handle());
     d.UpdateHandlerFlags(fuKeepPort);
     EXPECT_FALSE(d.HandlersInstalled);
@@ -272,7 +282,7 @@ TEST_F(DispatcherTriggers, StatusTriggers)
     ASSERT_EQ(d.SetStatusTrigger(freeT, 3500, true), 0);
     ASSERT_EQ(d.SetStatusTrigger(usedT, 100, true), 0);
     ASSERT_EQ(d.SetStatusTrigger(sentT, 0, true), 0);
-    ASSERT_EQ(d.SetStatusTrigger(lineT, 4, true), 0);   // framing
+    ASSERT_EQ(d.SetStatusTrigger(lineT, 4, true), 0);  // framing
     ASSERT_EQ(d.SetStatusTrigger(modemT, 0x10, true), 0);  // CTS, as the status lights arm it
     d.Round();
     EXPECT_EQ(rec.lines, QStringList{QStringLiteral("h:7e04:%1:0").arg(sentT)});
@@ -281,9 +291,9 @@ TEST_F(DispatcherTriggers, StatusTriggers)
     d.lineErrors = 8;  // framing as the device reports it
     d.RefreshStatus();
     d.Round();
-    EXPECT_EQ(rec.lines, (QStringList{QStringLiteral("h:7e04:%1:4096").arg(freeT),
-                                      QStringLiteral("h:7e04:%1:0").arg(usedT),
-                                      QStringLiteral("h:7e04:%1:0").arg(lineT)}));
+    EXPECT_EQ(rec.lines,
+              (QStringList{QStringLiteral("h:7e04:%1:4096").arg(freeT), QStringLiteral("h:7e04:%1:0").arg(usedT),
+                           QStringLiteral("h:7e04:%1:0").arg(lineT)}));
     rec.lines.clear();
     // A fired trigger stays quiet until armed again and the hits are reset.
     d.SetStatusTrigger(freeT, 10, true);

@@ -58,8 +58,8 @@ public:
             DonePortPrim();
     }
 
-    int maxRead = INT_MAX;      // the device hands out at most this many bytes a read
-    uint32_t lineErrors = 0;    // reported once by the next GetComError
+    int maxRead = INT_MAX;  // the device hands out at most this many bytes a read
+    uint32_t lineErrors = 0;  // reported once by the next GetComError
     int reads = 0;
     int flushes[2] = {0, 0};
     int closes = 0;

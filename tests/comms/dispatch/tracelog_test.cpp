@@ -84,8 +84,8 @@ TEST_F(TraceLog, LongTraceLinesWrapAt79Columns)
     QByteArray zeros;
     for (int i = 0; i < 30; ++i)
         zeros += "[0]";
-    const QByteArray expected = "Transmit: " + QByteArray(78, 'x') + "\n" + QByteArray(22, 'x') + zeros.left(54) +
-                                "\n" + zeros.mid(54) + "\n";
+    const QByteArray expected =
+        "Transmit: " + QByteArray(78, 'x') + "\n" + QByteArray(22, 'x') + zeros.left(54) + "\n" + zeros.mid(54) + "\n";
     EXPECT_EQ(readFile(file("long.trc")), expected);
 }
 
@@ -141,10 +141,10 @@ TEST(DispatchLog, DumpFormat)
 // Telnet (20..29) and packet (240..249) records say in the dump what they are.
 TEST(DispatchLog, TelnetAndPacketRecordsNameTheirSubType)
 {
-    const char* const texts[] = {"Will (sent)", "Wont (sent)", "Do (sent)", "Dont (sent)", "Will (rcvd)",
-                                 "Wont (rcvd)", "Do (rcvd)",   "Dont (rcvd)", "Command",    "Term (sent)",
-                                 "Enable",      "Disable",     "StringPacket", "SizePacket", "PacketTimeout",
-                                 "StartStr",    "EndStr",      "Idle",        "Waiting",    "Collecting"};
+    const char* const texts[] = {"Will (sent)", "Wont (sent)", "Do (sent)",    "Dont (sent)", "Will (rcvd)",
+                                 "Wont (rcvd)", "Do (rcvd)",   "Dont (rcvd)",  "Command",     "Term (sent)",
+                                 "Enable",      "Disable",     "StringPacket", "SizePacket",  "PacketTimeout",
+                                 "StartStr",    "EndStr",      "Idle",         "Waiting",     "Collecting"};
     QTemporaryDir dir;
     TFakeDispatcher d;
     ASSERT_EQ(d.Open(), 0);

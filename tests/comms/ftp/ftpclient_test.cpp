@@ -74,8 +74,9 @@ TEST_F(FtpClientTest, RestartAppendAndTheHistoryLog)
     ASSERT_TRUE(WriteFile(local + QStringLiteral("/r.bin"), data.left(40000)));
     client.SetRestartAt(1 << 30);
     peer->ClearCommands();
-    EXPECT_EQ(Run([&] { return client.Retrieve(QStringLiteral("r.bin"), local + QStringLiteral("/r.bin"), rmRestart); }),
-              (Events{"status scTransferOK"}));
+    EXPECT_EQ(
+        Run([&] { return client.Retrieve(QStringLiteral("r.bin"), local + QStringLiteral("/r.bin"), rmRestart); }),
+        (Events{"status scTransferOK"}));
     EXPECT_TRUE(ReadFile(local + QStringLiteral("/r.bin")) == data);
     EXPECT_EQ(peer->Commands(), (QStringList{"TYPE I", "PASV", "REST 40000", "RETR r.bin"}));
 
@@ -91,7 +92,8 @@ TEST_F(FtpClientTest, RestartAppendAndTheHistoryLog)
 
     const QStringList history = QString::fromLocal8Bit(ReadFile(log.FtpHistoryName())).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(history.size(), 3);
-    EXPECT_TRUE(history[0].endsWith(QStringLiteral(" : Attempting re-transfer at 40000 bytes"))) << history[0].toStdString();
+    EXPECT_TRUE(history[0].endsWith(QStringLiteral(" : Attempting re-transfer at 40000 bytes")))
+        << history[0].toStdString();
     EXPECT_TRUE(history[2].endsWith(QStringLiteral(" : Uploading ") + local + QStringLiteral("/r.bin")));
 
     // A history file that cannot be opened raises; a disabled log writes nothing.
@@ -172,7 +174,8 @@ TEST_F(FtpClientTest, CommandsAndTheirEvents)
     peer->ClearCommands();
     EXPECT_EQ(Run([&] { return client.Delete(QStringLiteral("x\r\nDELE y")); }), Events{"refused"});
     EXPECT_EQ(Run([&] { return client.ChangeDir(QStringLiteral("x\ny")); }), Events{"refused"});
-    EXPECT_EQ(Run([&] { return client.Retrieve(QString("a") + QChar(0), local + "/x", rmReplace); }), Events{"refused"});
+    EXPECT_EQ(Run([&] { return client.Retrieve(QString("a") + QChar(0), local + "/x", rmReplace); }),
+              Events{"refused"});
     EXPECT_EQ(Run([&] { return client.Rename(QString(), QStringLiteral("x")); }), Events{"refused"});
     EXPECT_FALSE(client.Abort());
     EXPECT_FALSE(QFile::exists(local + "/x"));
@@ -229,7 +232,8 @@ TEST_F(FtpClientTest, FaultsEndCleanlyAndTheNextCommandWorks)
         client.SetPassiveMode(r.passive);
         const QString target = local + '/' + r.file;
         const Events got = Run([&] { return client.Retrieve(r.file, target, rmReplace); }, 150);
-        EXPECT_NE(std::find(r.expected.begin(), r.expected.end(), got), r.expected.end()) << ::testing::PrintToString(got);
+        EXPECT_NE(std::find(r.expected.begin(), r.expected.end(), got), r.expected.end())
+            << ::testing::PrintToString(got);
         EXPECT_EQ(client.ProcessState(), TFtpProcessState::psIdle);
         const qint64 size = QFileInfo(target).size();
         pumpFor(200);
@@ -461,7 +465,8 @@ TEST_P(FtpVsftpdTest, RetrieveAndStoreAreByteExact)
         const QByteArray data = Pattern(size);
         const QString name = QStringLiteral("v%1.bin").arg(size);
         ASSERT_TRUE(WriteFile(root + '/' + name, data));
-        QFile::setPermissions(root + '/' + name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::WriteOwner);
+        QFile::setPermissions(root + '/' + name,
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::WriteOwner);
         EXPECT_EQ(Run([&] { return client.Retrieve(name, local + '/' + name, rmReplace); }),
                   (Events{"log lcReceive", "status scTransferOK"}));
         EXPECT_TRUE(ReadFile(local + '/' + name) == data);

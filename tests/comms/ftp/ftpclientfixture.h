@@ -18,10 +18,10 @@
 
 namespace ftptest {
 
-const char* const kStatusNames[] = {"scClose",    "scOpen",      "scLogout",   "scLogin",      "scComplete",
+const char* const kStatusNames[] = {"scClose",      "scOpen",      "scLogout",   "scLogin",      "scComplete",
                                     "scCurrentDir", "scDataAvail", "scProgress", "scTransferOK", "scTimeout"};
-const char* const kLogNames[] = {"lcClose",    "lcOpen",  "lcLogout",   "lcLogin",   "lcDelete",  "lcRename",
-                                 "lcReceive",  "lcStore", "lcComplete", "lcRestart", "lcTimeout", "lcUserAbort"};
+const char* const kLogNames[] = {"lcClose",   "lcOpen",  "lcLogout",   "lcLogin",   "lcDelete",  "lcRename",
+                                 "lcReceive", "lcStore", "lcComplete", "lcRestart", "lcTimeout", "lcUserAbort"};
 
 // A 0x00..0xFF pattern that holds 0xFF 0xFF and CR LF, so telnet or text handling on the
 // data path would show.
@@ -88,8 +88,8 @@ struct Recorder {
 
 inline bool IsFinal(const std::string& E)
 {
-    return E.rfind("error", 0) == 0 || E == "status scTransferOK" || E == "status scDataAvail" ||
-           E == "status scComplete" || E == "status scCurrentDir" || E == "status scClose" || E == "status scLogout";
+    return E.rfind("error", 0) == 0 || E == "status scTransferOK" || E == "status scDataAvail"
+           || E == "status scComplete" || E == "status scCurrentDir" || E == "status scClose" || E == "status scLogout";
 }
 
 // The server's end of a scripted conversation, played from the test between pumps, for what
@@ -118,8 +118,8 @@ struct Script {
             const QByteArray c = Next();
             if (c.isEmpty() || c.startsWith(Verb))
                 return c;
-            const QByteArray pasv = "227 Passive (" + pasvHost + ',' + QByteArray::number(data.port() >> 8) + ',' +
-                                    QByteArray::number(data.port() & 0xFF) + ')';
+            const QByteArray pasv = "227 Passive (" + pasvHost + ',' + QByteArray::number(data.port() >> 8) + ','
+                                    + QByteArray::number(data.port() & 0xFF) + ')';
             Say(c.startsWith("USER")   ? QByteArray("331 password")
                 : c.startsWith("PASS") ? QByteArray("230 in")
                 : c.startsWith("PASV") ? pasv

@@ -67,18 +67,23 @@ TEST(FtpReplyAction, TableOverStates)
         A action;
     };
     const Row rows[] = {
-        {S::psIdle, 150, A::None},         {S::psIdle, 226, A::DataDisconnect},   {S::psIdle, 421, A::Default},
-        {S::psClosed, 125, A::None},       {S::psLogin, 220, A::Greeting},        {S::psLogin, 331, A::SendPass},
-        {S::psLogin, 332, A::SendAcct},    {S::psLogin, 230, A::LoggedIn},        {S::psLogin, 202, A::None},
-        {S::psLogin, 530, A::Default},     {S::psGet, 150, A::None},              {S::psGet, 110, A::None},
-        {S::psGet, 200, A::PopCommand},    {S::psPut, 350, A::PopCommand},        {S::psDir, 227, A::PasvConnect},
-        {S::psGet, 226, A::TransferReply}, {S::psPut, 250, A::TransferReply},     {S::psGet, 202, A::Default},
-        {S::psGet, 426, A::Default},       {S::psRen, 350, A::PopCommand},        {S::psRen, 250, A::ToIdleComplete},
-        {S::psRen, 226, A::None},          {S::psRen, 550, A::Default},           {S::psCmd, 211, A::CmdDataAvail},
-        {S::psCmd, 214, A::CmdDataAvail},  {S::psCmd, 215, A::CmdDataAvail},      {S::psCmd, 216, A::Default},
-        {S::psCmd, 225, A::ToIdle},        {S::psCmd, 250, A::ToIdleComplete},    {S::psCmd, 257, A::CurrentDir},
-        {S::psCmd, 550, A::Default},       {S::psMkDir, 257, A::ToIdle},          {S::psMkDir, 250, A::ToIdle},
-        {S::psMkDir, 550, A::Default},
+        {S::psIdle, 150, A::None},          {S::psIdle, 226, A::DataDisconnect},
+        {S::psIdle, 421, A::Default},       {S::psClosed, 125, A::None},
+        {S::psLogin, 220, A::Greeting},     {S::psLogin, 331, A::SendPass},
+        {S::psLogin, 332, A::SendAcct},     {S::psLogin, 230, A::LoggedIn},
+        {S::psLogin, 202, A::None},         {S::psLogin, 530, A::Default},
+        {S::psGet, 150, A::None},           {S::psGet, 110, A::None},
+        {S::psGet, 200, A::PopCommand},     {S::psPut, 350, A::PopCommand},
+        {S::psDir, 227, A::PasvConnect},    {S::psGet, 226, A::TransferReply},
+        {S::psPut, 250, A::TransferReply},  {S::psGet, 202, A::Default},
+        {S::psGet, 426, A::Default},        {S::psRen, 350, A::PopCommand},
+        {S::psRen, 250, A::ToIdleComplete}, {S::psRen, 226, A::None},
+        {S::psRen, 550, A::Default},        {S::psCmd, 211, A::CmdDataAvail},
+        {S::psCmd, 214, A::CmdDataAvail},   {S::psCmd, 215, A::CmdDataAvail},
+        {S::psCmd, 216, A::Default},        {S::psCmd, 225, A::ToIdle},
+        {S::psCmd, 250, A::ToIdleComplete}, {S::psCmd, 257, A::CurrentDir},
+        {S::psCmd, 550, A::Default},        {S::psMkDir, 257, A::ToIdle},
+        {S::psMkDir, 250, A::ToIdle},       {S::psMkDir, 550, A::Default},
     };
     for (const Row& r : rows)
         EXPECT_EQ(FtpReplyActionName(FtpReplyAction(r.state, r.code)), std::string(FtpReplyActionName(r.action)))

@@ -41,8 +41,8 @@ TEST_F(FtpClientTest, AFailedTransferWaitsForItsFinalReply)
         pumpUntil([&] { return !client.InProgress(); });
         pumpFor(20);
         const Events got = rec.Since(mark);
-        EXPECT_TRUE(got == (Events{"log lcReceive", "error 10054", "status scComplete"}) ||
-                    got == (Events{"log lcReceive", "error 426", "status scComplete"}))
+        EXPECT_TRUE(got == (Events{"log lcReceive", "error 10054", "status scComplete"})
+                    || got == (Events{"log lcReceive", "error 426", "status scComplete"}))
             << ::testing::PrintToString(got);
     }
 }
@@ -71,7 +71,9 @@ TEST_F(FtpClientTest, AStoreWhoseWriteFailsEndsCleanly)
     ASSERT_TRUE(pumpUntil([&] { return HasFinal(mark); }));
     pumpFor(20);
     EXPECT_EQ(rec.Since(mark), (Events{"log lcStore", "error 10054"}));
-    EXPECT_EQ(Answer(s, [&] { return client.CurrentDir(); }, "PWD", "257 \"/\""), Events{"status scCurrentDir"});
+    EXPECT_EQ(Answer(
+                  s, [&] { return client.CurrentDir(); }, "PWD", "257 \"/\""),
+              Events{"status scCurrentDir"});
 }
 
 // A transfer ends once the data connection has closed and the final reply is in, in either
@@ -110,13 +112,15 @@ TEST_F(FtpClientTest, ATransferEndsOnDataCloseAndFinalReply)
         pumpFor(20);
         EXPECT_EQ(rec.Since(mark), (Events{"log lcReceive", r.final}));
         EXPECT_TRUE(!r.close || ReadFile(local + "/f") == data);
-        EXPECT_EQ(Answer(s, [&] { return client.CurrentDir(); }, "PWD", "257 \"/\""), Events{"status scCurrentDir"});
+        EXPECT_EQ(Answer(
+                      s, [&] { return client.CurrentDir(); }, "PWD", "257 \"/\""),
+                  Events{"status scCurrentDir"});
     }
 }
 
 // Only the port of a 227 reply is used: the data connection goes to the server we talk to,
-// and the dispatch log names the address the reply gave, as it notes each change of state. In a namespace of its own, so that
-// nothing can reach the hosts named.
+// and the dispatch log names the address the reply gave, as it notes each change of state. In a namespace of its own,
+// so that nothing can reach the hosts named.
 TEST_F(FtpClientTest, A227NamingAnotherHostConnectsToTheServer)
 {
     QWL_RUN_IN_OWN_NETNS();
@@ -138,8 +142,8 @@ TEST_F(FtpClientTest, A227NamingAnotherHostConnectsToTheServer)
         client.SetLogging(tlDump);
         // The dump wraps long records and writes blanks as [20].
         const QByteArray dump = ReadFile(client.LogName()).replace("\n" + QByteArray(44, ' '), "").replace("[20]", " ");
-        EXPECT_TRUE(dump.contains("PASV reply names " + QByteArray(host).replace(',', '.') +
-                                  ", data connection to 127.0.0.1"));
+        EXPECT_TRUE(
+            dump.contains("PASV reply names " + QByteArray(host).replace(',', '.') + ", data connection to 127.0.0.1"));
         // Every change of the state is noted there, old -> new.
         EXPECT_TRUE(dump.contains("FTP psIdle -> psGet") && dump.contains("FTP psGet -> psIdle"));
         client.SetOpen(false);
@@ -161,8 +165,9 @@ TEST_F(FtpClientTest, ListedNamesAreFetchedByTheirBytes)
     s.Say("150 list"), s.data.send(QByteArray(listing, sizeof listing - 1)), s.data.close(), s.Say("226 done");
     ASSERT_TRUE(pumpUntil([&] { return HasFinal(mark); }));
     EXPECT_EQ(rec.texts.back(), std::string("a.dbb\r\n\xFF\xFE\r\n\xE4.dbb\r\n"));
-    EXPECT_EQ(Answer(s, [&] { return client.Retrieve(QString::fromLatin1("\xFF\xFE"), local + "/f", rmReplace); },
-                     "RETR \xFF\xFE", "550 missing"),
+    EXPECT_EQ(Answer(
+                  s, [&] { return client.Retrieve(QString::fromLatin1("\xFF\xFE"), local + "/f", rmReplace); },
+                  "RETR \xFF\xFE", "550 missing"),
               (Events{"log lcReceive", "error 550"}));
     EXPECT_FALSE(client.Retrieve(QStringLiteral("\u03A9.dbb"), local + "/g", rmReplace));
 }
@@ -201,7 +206,9 @@ TEST_F(FtpClientTest, AbortGivesUpOnASilentServerAndSkipsItsLateReplies)
     EXPECT_TRUE(pumpUntil([&] { return HasFinal(mark); }, 30000));  // 1.5 s: see the benchmark
     EXPECT_EQ(rec.Since(mark), (Events{"log lcReceive", "log lcUserAbort", "status scClose"}));
     s.Say("426 aborted"), s.Say("226 abort done");
-    EXPECT_EQ(Answer(s, [&] { return client.CurrentDir(); }, "PWD", "257 \"/\""), Events{"status scCurrentDir"});
+    EXPECT_EQ(Answer(
+                  s, [&] { return client.CurrentDir(); }, "PWD", "257 \"/\""),
+              Events{"status scCurrentDir"});
 }
 
 // Nothing more from the client for a moment: true when it sent no command.
@@ -236,7 +243,8 @@ TEST_F(FtpClientTest, TheLogInIsBoundedAgainstServersThatRepeatThemselves)
         pumpFor(20);
         EXPECT_EQ(rec.Since(mark), logsIn ? (Events{"status scOpen", "status scLogin"})
                                           : (Events{"status scOpen", "error -7005", "status scClose"}));
-        EXPECT_TRUE(logsIn || rec.texts.end()[-2] == "The FTP server does not complete the log-in: " + std::string(answer));
+        EXPECT_TRUE(logsIn
+                    || rec.texts.end()[-2] == "The FTP server does not complete the log-in: " + std::string(answer));
         EXPECT_TRUE(SendsNothing(s));
         client.SetOpen(false);
     }
@@ -270,7 +278,8 @@ TEST_F(FtpClientTest, AbortWithOneReplyIdleErrorsAndAFullDisk)
         }
     }
     EXPECT_EQ(std::count(rec.texts.begin(), rec.texts.end(),
-                         "Local file cannot be read or written: /dev/full (No space left on device)"), 1);
+                         "Local file cannot be read or written: /dev/full (No space left on device)"),
+              1);
     const size_t idle = rec.events.size();
     s.Say("500 unasked");
     ASSERT_TRUE(pumpUntil([&] { return HasFinal(idle); }));

@@ -27,7 +27,9 @@ struct LoggedSocket {
         sock.OnWsDisconnect = note("disconnect");
         sock.OnWsRead = note("read");
         sock.OnWsWrite = note("write");
-        sock.OnWsError = [this](QObject*, TSocket s, int code) { log << QStringLiteral("error %1 %2").arg(s).arg(code); };
+        sock.OnWsError = [this](QObject*, TSocket s, int code) {
+            log << QStringLiteral("error %1 %2").arg(s).arg(code);
+        };
     }
     int count(const QString& entry) const { return int(log.count(entry)); }
     bool has(const QString& entry) const { return log.contains(entry); }
@@ -41,7 +43,10 @@ TSockAddrIn loopback(uint16_t port)
     return a;
 }
 
-QString ev(const char* what, TSocket s) { return QStringLiteral("%1 %2").arg(what).arg(s); }
+QString ev(const char* what, TSocket s)
+{
+    return QStringLiteral("%1 %2").arg(what).arg(s);
+}
 
 // A client socket of `side` connecting to 127.0.0.1:port with the usual events selected.
 TSocket connectClient(LoggedSocket& side, uint16_t port)
@@ -178,12 +183,14 @@ TEST(TApdSocketTest, WriteEventsFollowWouldBlocksUntilEverythingIsSent)
             sent += n;
         }
     };
-    ASSERT_TRUE(pumpUntil([&] {
-        peer.tryAccept();
-        if (peer.connected())
-            peer.poll();
-        return peer.received().size() == data.size();
-    }, 20000));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            peer.tryAccept();
+            if (peer.connected())
+                peer.poll();
+            return peer.received().size() == data.size();
+        },
+        20000));
     pumpFor(100);
     EXPECT_EQ(peer.received(), data);
     EXPECT_GT(wouldBlocks, 0);
@@ -201,11 +208,21 @@ TEST(TApdSocketTest, AddressConversionsParseTheWholeText)
     };
     // Decimal dotted quads only: leading zeros are decimal, no octal, hexadecimal or short forms.
     const Case cases[] = {
-        {"192.168.0.1", 0xC0A80001},     {"127.0.0.1", 0x7F000001},     {"10.1", 0xFFFFFFFF},
-        {"192.168.100.200 ", 0xFFFFFFFF}, {" 192.168.0.1", 0xFFFFFFFF}, {"192.168.0.1x", 0xFFFFFFFF},
-        {"192.168.0.1.5", 0xFFFFFFFF},   {"192.168.000.0012", 0xFFFFFFFF}, {"device-7", 0xFFFFFFFF},
-        {"", 0xFFFFFFFF},                {"010.000.000.001", 0x0A000001}, {"10.0.0.009", 0x0A000009},
-        {"0x0a.0.0.1", 0xFFFFFFFF},      {"1.2.3.256", 0xFFFFFFFF},      {"1..2.3", 0xFFFFFFFF},
+        {"192.168.0.1", 0xC0A80001},
+        {"127.0.0.1", 0x7F000001},
+        {"10.1", 0xFFFFFFFF},
+        {"192.168.100.200 ", 0xFFFFFFFF},
+        {" 192.168.0.1", 0xFFFFFFFF},
+        {"192.168.0.1x", 0xFFFFFFFF},
+        {"192.168.0.1.5", 0xFFFFFFFF},
+        {"192.168.000.0012", 0xFFFFFFFF},
+        {"device-7", 0xFFFFFFFF},
+        {"", 0xFFFFFFFF},
+        {"010.000.000.001", 0x0A000001},
+        {"10.0.0.009", 0x0A000009},
+        {"0x0a.0.0.1", 0xFFFFFFFF},
+        {"1.2.3.256", 0xFFFFFFFF},
+        {"1..2.3", 0xFFFFFFFF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.String2NetAddr(QString::fromLatin1(c.text)), htonl(c.hostOrder)) << c.text;
@@ -260,9 +277,10 @@ TEST(TApdSocketTest, StartUpFailuresRaiseOnFirstUseWithTheirTexts)
         EXPECT_EQ(e.ErrorCode, wsaEConnRefused);
         EXPECT_FALSE(e.Message.isEmpty());
     }
-    for (int code : {ecADWSERROR, ecADWSLOADERROR, ecADWSVERSIONERROR, ecADWSINVPORT, ecADWSCANTCHANGE,
-                     ecADWSCANTRESOLVE, wsaEWouldBlock, wsaENotSock, wsaEAddrInUse, wsaENetUnreach, wsaENetReset,
-                     wsaEConnAborted, wsaEConnReset, wsaENotConn, wsaEShutDown, wsaETimedOut, wsaEConnRefused,
-                     wsaEHostUnreach, wsaHost_Not_Found, wsaTry_Again, wsaNo_Recovery, wsaNo_Data})
+    for (int code :
+         {ecADWSERROR,       ecADWSLOADERROR, ecADWSVERSIONERROR, ecADWSINVPORT,  ecADWSCANTCHANGE, ecADWSCANTRESOLVE,
+          wsaEWouldBlock,    wsaENotSock,     wsaEAddrInUse,      wsaENetUnreach, wsaENetReset,     wsaEConnAborted,
+          wsaEConnReset,     wsaENotConn,     wsaEShutDown,       wsaETimedOut,   wsaEConnRefused,  wsaEHostUnreach,
+          wsaHost_Not_Found, wsaTry_Again,    wsaNo_Recovery,     wsaNo_Data})
         EXPECT_FALSE(ErrorMsg(int16_t(code)).isEmpty()) << code;
 }

@@ -73,9 +73,15 @@ TEST(TApdWinsockPortTest, ClientEchoesThroughDataTriggerAndClosesWhenPeerCloses)
     EXPECT_THROW(c.port.SetWsAddress("10.0.0.1"), EApdSocketException);
 
     ASSERT_TRUE(peer.send("ping\r\n"));
-    ASSERT_TRUE(pumpUntil([&] { peer.poll(); return peer.received() == "echo:ping\r\n"; })) << peer.received().toStdString();
+    ASSERT_TRUE(pumpUntil([&] {
+        peer.poll();
+        return peer.received() == "echo:ping\r\n";
+    })) << peer.received().toStdString();
     ASSERT_TRUE(peer.send("two\r\n"));
-    ASSERT_TRUE(pumpUntil([&] { peer.poll(); return peer.received().endsWith("echo:two\r\n"); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        peer.poll();
+        return peer.received().endsWith("echo:two\r\n");
+    }));
 
     peer.close();
     ASSERT_TRUE(pumpUntil([&] { return !c.port.Open() && c.port.PortState() == psClosed; }));
@@ -94,7 +100,10 @@ TEST(TApdWinsockPortTest, ServerTakesOneClientAtATimeAndKeepsListening)
     ASSERT_TRUE(first.send("hi"));
     ASSERT_TRUE(pumpUntil([&] { return s.got == "hi"; }));
     s.port.PutString("yo");
-    ASSERT_TRUE(pumpUntil([&] { first.poll(); return first.received() == "yo"; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        first.poll();
+        return first.received() == "yo";
+    }));
 
     // A second client while the first is served is let in and sent away.
     ASSERT_TRUE(second.connectTo(port));
@@ -135,8 +144,10 @@ TEST(TApdWinsockPortTest, OpenFailsCleanlyOnBadParameters)
         int code;
     };
     const Case cases[] = {
-        {"127.0.0.1", "0", ecADWSINVPORT},           {"127.0.0.1", "65536", ecADWSINVPORT},
-        {"127.0.0.1", "no-such-service", ecADWSINVPORT}, {"", "21", wsaEDestAddrReq},
+        {"127.0.0.1", "0", ecADWSINVPORT},
+        {"127.0.0.1", "65536", ecADWSINVPORT},
+        {"127.0.0.1", "no-such-service", ecADWSINVPORT},
+        {"", "21", wsaEDestAddrReq},
         {"no-such-host.invalid", "21", ecADWSCANTRESOLVE},
     };
     OfflineResolver offline;
@@ -296,7 +307,6 @@ struct ScriptedProxy {
     }
 };
 
-
 }  // namespace
 
 // Each row: the proxy's script, what the port must have sent, and the outcome (0 = open and
@@ -324,16 +334,26 @@ TEST(TApdWinsockPortTest, SocksNegotiationAgainstScriptedProxy)
         {"socks4 identd", svSocks4, {{int(v4.size()), B({0, 93, 0, 0, 0, 0, 0, 0})}}, v4, ecSocksIdentdMismatch},
         {"socks4a", svSocks4a, {{int(v4a.size()), ok4}}, v4a, 0},
         {"socks5", svSocks5, {{4, B({5, 0})}, {10, B({5, 0, 0, 1, 1, 2, 3, 4, 0, 21})}}, greet + req5, 0},
-        {"socks5 password", svSocks5,
+        {"socks5 password",
+         svSocks5,
          {{4, B({5, 2})}, {int(auth.size()), B({1, 0})}, {10, B({5, 0, 0, 3, 4}) + "host" + B({0, 21})}},
-         greet + auth + req5, 0},
-        {"socks5 bad password", svSocks5, {{4, B({5, 2})}, {int(auth.size()), B({1, 1})}}, greet + auth,
+         greet + auth + req5,
+         0},
+        {"socks5 bad password",
+         svSocks5,
+         {{4, B({5, 2})}, {int(auth.size()), B({1, 1})}},
+         greet + auth,
          ecSocksFailure},
         {"socks5 no method", svSocks5, {{4, B({5, 0xFF})}}, greet, ecSocksFailure},
-        {"socks5 refused", svSocks5, {{4, B({5, 0})}, {10, B({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})}}, greet + req5,
+        {"socks5 refused",
+         svSocks5,
+         {{4, B({5, 0})}, {10, B({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})}},
+         greet + req5,
          ecSocks5ReplyBase + 5},
-        {"socks5 ipv6 bound address", svSocks5,
-         {{4, B({5, 0})}, {10, B({5, 0, 0, 4}) + QByteArray(16, '\1') + B({0, 21})}}, greet + req5,
+        {"socks5 ipv6 bound address",
+         svSocks5,
+         {{4, B({5, 0})}, {10, B({5, 0, 0, 4}) + QByteArray(16, '\1') + B({0, 21})}},
+         greet + req5,
          ecSocks5AddressIPv6},
         {"silent proxy", svSocks5, {{4, {}}}, greet, wsaETimedOut},
     };
@@ -354,7 +374,8 @@ TEST(TApdWinsockPortTest, SocksNegotiationAgainstScriptedProxy)
         EXPECT_EQ(outcome, r.outcome);
         if (outcome == 0) {
             EXPECT_EQ(c.log, QStringList({"connect", "open"}));
-            EXPECT_TRUE(pumpUntil([&] { return c.got == "welcome"; })) << c.got.toHex().toStdString() << " " << c.port.InBuffUsed();
+            EXPECT_TRUE(pumpUntil([&] { return c.got == "welcome"; }))
+                << c.got.toHex().toStdString() << " " << c.port.InBuffUsed();
         } else {
             EXPECT_EQ(c.log, QStringList({QStringLiteral("error %1").arg(r.outcome)}));
             EXPECT_EQ(c.port.PortState(), psClosed);

@@ -53,7 +53,6 @@ struct PairedConnection {
     }
 };
 
-
 constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240, NOP = 241;
 
 }  // namespace

@@ -38,7 +38,10 @@ struct PacketOnPort : ::testing::Test {
             got << s;
         };
     }
-    bool waitFor(int n) { return pumpUntil([&] { return got.size() >= n; }, 3000); }
+    bool waitFor(int n)
+    {
+        return pumpUntil([&] { return got.size() >= n; }, 3000);
+    }
 };
 
 TEST_F(PacketOnPort, FollowsOpenAndCloseOfThePort)
@@ -112,7 +115,8 @@ TEST_F(PacketOnPort, CloseInsideThePacketEventThenReopen)
             port->SetOpen(false);
     };
     port->SetOpen(true);
-    ASSERT_TRUE(pty.write("\x02hello\x03\x02" "bye\x03\x02lost\x03"));
+    ASSERT_TRUE(pty.write("\x02hello\x03\x02"
+                          "bye\x03\x02lost\x03"));
     ASSERT_TRUE(waitFor(2));
     EXPECT_FALSE(port->Open());
     // The close finishes once the notification has returned; a reopen asked meanwhile waits.
@@ -122,7 +126,8 @@ TEST_F(PacketOnPort, CloseInsideThePacketEventThenReopen)
     port->SetOpen(true);
     ASSERT_TRUE(port->Open());
     pty.readQuiet(20, 200);
-    ASSERT_TRUE(pty.write("\x02" "again\x03"));
+    ASSERT_TRUE(pty.write("\x02"
+                          "again\x03"));
     ASSERT_TRUE(waitFor(3));
     EXPECT_EQ(got.last(), "again");
     // And the port still sends.
@@ -141,11 +146,13 @@ TEST_F(PacketOnPort, ReopenAskedInsideThePacketEvent)
         }
     };
     port->SetOpen(true);
-    ASSERT_TRUE(pty.write("\x02" "cycle\x03"));
+    ASSERT_TRUE(pty.write("\x02"
+                          "cycle\x03"));
     ASSERT_TRUE(waitFor(1));
     ASSERT_TRUE(pumpUntil([&] { return port->PortState() == psOpen; }, 3000));
     pty.readQuiet(20, 200);
-    ASSERT_TRUE(pty.write("\x02" "after\x03"));
+    ASSERT_TRUE(pty.write("\x02"
+                          "after\x03"));
     ASSERT_TRUE(waitFor(2));
     EXPECT_EQ(got, (QStringList{"cycle", "after"}));
 }
@@ -159,7 +166,8 @@ TEST_F(PacketOnPort, PortDeletedInsideThePacketEvent)
     };
     const int dispatchers = TApdBaseDispatcher::PortListCount();
     port->SetOpen(true);
-    ASSERT_TRUE(pty.write("\x02" "bye\x03"));
+    ASSERT_TRUE(pty.write("\x02"
+                          "bye\x03"));
     ASSERT_TRUE(waitFor(1));
     EXPECT_EQ(packet->ComPort(), nullptr);
     // Its dispatcher goes once the event has returned, and the device is free again.

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 struct PacketRecord {
     int subType;
     std::string bytes;
@@ -27,7 +26,7 @@ struct PacketRecord {
 std::vector<PacketRecord> packetRecords(TFakeDispatcher& d)
 {
     std::vector<PacketRecord> out;
-    TDispatchRecord r {};
+    TDispatchRecord r{};
     std::vector<char> buf(70000);
     uint32_t len = 0;
     for (int guard = 0; guard < 10000 && !d.PopLastDLEntry(r, buf.data(), len); ++guard)
@@ -70,11 +69,11 @@ TEST_F(PacketOnDispatcher, HandlerTakesTheBytesAndDeliversOnThisThread)
     p.SetEnabled(true);
     d.Feed("xx\x02k=1\x03\x02k=");
     d.Round();
-    EXPECT_EQ(pieces, std::vector<std::string> {"k=1"});
+    EXPECT_EQ(pieces, std::vector<std::string>{"k=1"});
     EXPECT_EQ(d.InBuffUsed(), 0) << "the manager took everything from the ring";
     d.Feed("2\x03");
     d.Round();
-    EXPECT_EQ(pieces, (std::vector<std::string> {"k=1", "k=2"}));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"k=1", "k=2"}));
 }
 
 TEST_F(PacketOnDispatcher, CaptureTimeoutIsADispatcherTimer)
@@ -101,7 +100,7 @@ TEST_F(PacketOnDispatcher, CaptureTimeoutIsADispatcherTimer)
     d.Round();
     clock.advanceTicks(10);
     d.Round();
-    EXPECT_EQ(pieces, std::vector<std::string> {"ok"});
+    EXPECT_EQ(pieces, std::vector<std::string>{"ok"});
     EXPECT_EQ(timeouts, 1);
 }
 
@@ -130,14 +129,14 @@ TEST_F(PacketOnDispatcher, DispatchLogRecordsThePacketSteps)
 // one synchronised call at a time.
 TEST_F(PacketOnDispatcher, WorkerThreadDeliversThroughTheSyncQueue)
 {
-    std::atomic<bool> offGui {false};
+    std::atomic<bool> offGui{false};
     Qt::HANDLE gui = QThread::currentThreadId();
     p.OnStringPacket = [&](QObject*, const QString& s) {
         offGui = offGui || QThread::currentThreadId() != gui;
         pieces.push_back(s.toStdString());
     };
     p.SetEnabled(true);
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::thread worker([&] {
         for (int i = 0; i < 200 && !stop; ++i) {
             d.Feed(QByteArray("\x02") + QByteArray::number(i) + "\x03");

@@ -86,10 +86,8 @@ void expectPieces(const PacketSetup& s, const std::string& input, const std::vec
     EXPECT_EQ(run(s, {input}), expected) << "whole: " << input;
     EXPECT_EQ(run(s, bytewise(input)), expected) << "byte by byte: " << input;
     for (size_t cut = 1; cut < input.size(); ++cut)
-        EXPECT_EQ(run(s, {input.substr(0, cut), input.substr(cut)}), expected)
-            << "split at " << cut << ": " << input;
+        EXPECT_EQ(run(s, {input.substr(0, cut), input.substr(cut)}), expected) << "split at " << cut << ": " << input;
 }
-
 
 TEST(PacketPattern, WildcardMaskTable)
 {
@@ -98,15 +96,8 @@ TEST(PacketPattern, WildcardMaskTable)
         const char* internal;
         const char* mask;
     } rows[] = {
-        {"", "", ""},
-        {"abc", "abc", "000"},
-        {"x?z", "x?z", "010"},
-        {"x\\?z", "x?z", "000"},
-        {"\\\\", "\\", "0"},
-        {"a\\", "a", "0"},
-        {"\\", "", ""},
-        {"??", "??", "11"},
-        {"\\a?", "a?", "01"},
+        {"", "", ""},      {"abc", "abc", "000"}, {"x?z", "x?z", "010"}, {"x\\?z", "x?z", "000"}, {"\\\\", "\\", "0"},
+        {"a\\", "a", "0"}, {"\\", "", ""},        {"??", "??", "11"},    {"\\a?", "a?", "01"},
     };
     for (const Row& r : rows) {
         QByteArray internal, mask;
@@ -148,7 +139,7 @@ TEST(PacketMatcher, PrepareRefusesInconsistentSettings)
 
 TEST(PacketMatcher, FramedRepliesWithAndWithoutFrameBytes)
 {
-    PacketSetup s {scString, STX, {ecString}, ETX, 0, true, false};
+    PacketSetup s{scString, STX, {ecString}, ETX, 0, true, false};
     expectPieces(s, STX + "x=1" + ETX, {"x=1"});
     expectPieces(s, "noise\x03" + STX + "k=v" + ETX + "junk" + STX + "=" + ETX, {"k=v", "="});
     expectPieces(s, STX + ETX, {""});
@@ -161,54 +152,54 @@ TEST(PacketMatcher, FramedRepliesWithAndWithoutFrameBytes)
 
 TEST(PacketMatcher, StartStringScanRestartsAfterFailedMatch)
 {
-    PacketSetup s {scString, "AB", {}, ""};
+    PacketSetup s{scString, "AB", {}, ""};
     expectPieces(s, "AAB", {"AB"});
     expectPieces(s, "xAxABAB", {"AB", "AB"});
-    PacketSetup t {scString, "aab", {}, ""};
+    PacketSetup t{scString, "aab", {}, ""};
     expectPieces(t, "aaab", {"aab"});
     expectPieces(t, "aaaab", {"aab"});
 }
 
 TEST(PacketMatcher, WildcardsEscapesAndCase)
 {
-    PacketSetup w {scString, "x?z", {}, ""};
+    PacketSetup w{scString, "x?z", {}, ""};
     expectPieces(w, "xyz", {"xyz"});
     expectPieces(w, "x-z", {"x-z"});
-    PacketSetup e {scString, "x\\?z", {}, ""};
+    PacketSetup e{scString, "x\\?z", {}, ""};
     expectPieces(e, "xyz", {});
     expectPieces(e, "xyzx?z", {"x?z"});
 
-    PacketSetup c {scString, "ok", {}, "", 0, true};
+    PacketSetup c{scString, "ok", {}, "", 0, true};
     expectPieces(c, "OK", {"OK"});
     expectPieces(c, "oK", {"oK"});
     c.ignoreCase = false;
     expectPieces(c, "OKoKok", {"ok"});
 
     // The wildcard also stands in the end string.
-    PacketSetup we {scString, "<", {ecString}, "?>", 0, true, false};
+    PacketSetup we{scString, "<", {ecString}, "?>", 0, true, false};
     expectPieces(we, "<ab>", {"a"});
 }
 
 TEST(PacketMatcher, MultiByteEndStringRealigns)
 {
-    PacketSetup s {scAnyData, "", {ecString}, "\r\n"};
+    PacketSetup s{scAnyData, "", {ecString}, "\r\n"};
     expectPieces(s, "a\r\r\n", {"a\r\r\n"});
     expectPieces(s, "a\rb\r\n", {"a\rb\r\n"});
     expectPieces(s, "l1\r\nl2\r\n", {"l1\r\n", "l2\r\n"});
-    PacketSetup t {scString, "S", {ecString}, "aab", 0, true, false};
+    PacketSetup t{scString, "S", {ecString}, "aab", 0, true, false};
     expectPieces(t, "Sxaaab", {"xa"});
     expectPieces(t, "Saaaab", {"aa"});
 }
 
 TEST(PacketMatcher, SizeEndAloneAndWithEndString)
 {
-    PacketSetup any {scAnyData, "", {ecPacketSize}, "", 3};
+    PacketSetup any{scAnyData, "", {ecPacketSize}, "", 3};
     expectPieces(any, "abcdefg", {"abc", "def"});
     // A size equal to the start string's length: the start string alone.
     expectPieces({scString, "ABC", {ecPacketSize}, "", 3}, "ABCDEFGABC", {"ABC", "ABC"});
 
     // The size counts from the start string's first byte, whatever IncludeStrings says.
-    PacketSetup both {scString, "<", {ecString, ecPacketSize}, ">", 5, true, true};
+    PacketSetup both{scString, "<", {ecString, ecPacketSize}, ">", 5, true, true};
     expectPieces(both, "<ab>", {"<ab>"});
     expectPieces(both, "<abcdef>", {"<abcd"});
     both.include = false;
@@ -221,7 +212,8 @@ TEST(PacketMatcher, CollectedPieceOnTimeout)
     TPacketMatcher m = make({scString, STX, {ecString}, ETX});
     ASSERT_EQ(m.Prepare(), 0);
     arm(m);
-    const QByteArray buf = "xx\x02" "abc";
+    const QByteArray buf = "xx\x02"
+                           "abc";
     int32_t i = 0;
     auto r = m.Scan(reinterpret_cast<const uint8_t*>(buf.constData()), int32_t(buf.size()), i);
     ASSERT_EQ(r.step, TPacketMatcher::Step::StartFound);

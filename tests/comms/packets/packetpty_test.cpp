@@ -72,7 +72,8 @@ TEST_F(PacketOnPty, RepliesWholeSplitAndWithNoise)
     dev.setScript({});
     dev.setKey("k", std::string(3000, 'x'));  // several reads, one packet
     ASSERT_TRUE(query("k", 3));
-    EXPECT_EQ(pieces, (std::vector<std::string> {"info.serial=QW000815", "info.hw=HW 2.1", "k=" + std::string(3000, 'x')}));
+    EXPECT_EQ(pieces,
+              (std::vector<std::string>{"info.serial=QW000815", "info.hw=HW 2.1", "k=" + std::string(3000, 'x')}));
     EXPECT_EQ(feed->DataLen(), 0);
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct Received {
     std::vector<std::string> pieces;
     int timeouts = 0;
@@ -71,7 +70,7 @@ TEST_F(DataPacket, IncludeStringsAndMultiByteEnd)
     Received rx;
     auto p = framedPacket(feed, rx, true);
     feed->feed(STX + "x=1" + ETX);
-    EXPECT_EQ(rx.pieces, std::vector<std::string> {STX + "x=1" + ETX});
+    EXPECT_EQ(rx.pieces, std::vector<std::string>{STX + "x=1" + ETX});
 
     rx.pieces.clear();
     p->SetEnabled(false);
@@ -80,7 +79,7 @@ TEST_F(DataPacket, IncludeStringsAndMultiByteEnd)
     p->SetEnabled(true);
     feed->feed("a\r\r\n");
     feed->feed("a\rb\r\n");
-    EXPECT_EQ(rx.pieces, (std::vector<std::string> {"a\r\r\n", "a\rb\r\n"}));
+    EXPECT_EQ(rx.pieces, (std::vector<std::string>{"a\r\r\n", "a\rb\r\n"}));
 }
 
 TEST_F(DataPacket, InvalidPropertiesRaiseAndLeaveThePacketOff)
@@ -152,7 +151,7 @@ TEST_F(DataPacket, PlainOpenCloseCallbackStartsAndStopsThePackets)
         feed->PortOpenClose(nullptr, false);
         EXPECT_TRUE(p->Enabled() && p->PacketMode() == dpIdle);
     }
-    EXPECT_EQ(rx.pieces, (std::vector<std::string> {"a", "b"}));
+    EXPECT_EQ(rx.pieces, (std::vector<std::string>{"a", "b"}));
 }
 
 // A framed packet first in the list and a start-only one after it: the framed one holds the
@@ -176,8 +175,8 @@ TEST_F(DataPacket, CaptureKeepsOtherPacketsOutWhileCollecting)
     EXPECT_EQ(feed->armedTicks, 2184);
     EXPECT_TRUE(hashes.empty());
     feed->feed(ETX + "#");
-    EXPECT_EQ(rx.pieces, std::vector<std::string> {"a#b"});
-    EXPECT_EQ(hashes, std::vector<std::string> {"#"});
+    EXPECT_EQ(rx.pieces, std::vector<std::string>{"a#b"});
+    EXPECT_EQ(hashes, std::vector<std::string>{"#"});
     EXPECT_EQ(feed->CapturePacket(), nullptr);
     EXPECT_FALSE(feed->armed) << "the capture timer is disarmed with the capture";
 
@@ -188,8 +187,8 @@ TEST_F(DataPacket, CaptureKeepsOtherPacketsOutWhileCollecting)
     feed->Insert(framed.get());
     framed->SetEnabled(true);
     feed->feed("#" + STX + "c" + ETX);
-    EXPECT_EQ(hashes, std::vector<std::string> {"#"});
-    EXPECT_EQ(rx.pieces, std::vector<std::string> {"c"});
+    EXPECT_EQ(hashes, std::vector<std::string>{"#"});
+    EXPECT_EQ(rx.pieces, std::vector<std::string>{"c"});
 }
 
 TEST_F(DataPacket, TimeoutFiresOnceAndFlushesOrKeeps)
@@ -221,7 +220,7 @@ TEST_F(DataPacket, TimeoutFiresOnceAndFlushesOrKeeps)
         if (flush) {
             EXPECT_TRUE(hashes.empty());
         } else {
-            EXPECT_EQ(hashes, std::vector<std::string> {"#"}) << "kept bytes go to the others";
+            EXPECT_EQ(hashes, std::vector<std::string>{"#"}) << "kept bytes go to the others";
         }
         EXPECT_EQ(feed->DataLen(), 0);
         hash.SetComPort(nullptr);
@@ -276,8 +275,8 @@ TEST_F(DataPacket, DataArrivingDuringAnEventIsDeliveredAfterIt)
     p.SetEnabled(true);
     feed->feed(STX + "one" + ETX);
     feed->feed("ee" + ETX);
-    EXPECT_EQ(order, (std::vector<std::string> {"begin one", "end one", "begin two", "end two",
-                         "begin three", "end three"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"begin one", "end one", "begin two", "end two", "begin three", "end three"}));
 }
 
 // What a handler raises goes to the application's handler, and the packets go on.
@@ -337,7 +336,7 @@ TEST_F(DataPacket, PacketDestroyedInsideItsOwnEvent)
     hash.SetEnabled(true);
     feed->feed(STX + "x" + ETX + "#");
     EXPECT_EQ(feed->PacketList().size(), 1);
-    EXPECT_EQ(hashes, std::vector<std::string> {"#"});
+    EXPECT_EQ(hashes, std::vector<std::string>{"#"});
 }
 
 TEST_F(DataPacket, PacketRemovedWhileCollectingReleasesTheCapture)
@@ -357,7 +356,7 @@ TEST_F(DataPacket, PacketRemovedWhileCollectingReleasesTheCapture)
     EXPECT_EQ(feed->CapturePacket(), nullptr);
     EXPECT_FALSE(feed->armed);
     feed->feed("#");
-    EXPECT_EQ(hashes, std::vector<std::string> {"#"});
+    EXPECT_EQ(hashes, std::vector<std::string>{"#"});
 }
 
 TEST_F(DataPacket, WaitForPacketAndWaitTimeout)

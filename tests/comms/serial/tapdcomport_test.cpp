@@ -214,8 +214,8 @@ TEST_F(PortFixture, UsersHearOpenClosingClosedAndAFailedOpenIsUndone)
     port.OnPortClose = [&](QObject*) { heard.push_back("OnPortClose"); };
     port.SetOpen(true);
     port.SetOpen(false);
-    EXPECT_EQ(heard, (std::vector<std::string>{"open", "ex:open", "OnPortOpen", "ex:closing", "closed",
-                                                "ex:closed", "OnPortClose"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"open", "ex:open", "OnPortOpen", "ex:closing", "closed", "ex:closed",
+                                               "OnPortClose"}));
 
     heard.clear();
     port.OnPortOpen = [&](QObject*) { throw EAPDException(QStringLiteral("refused")); };

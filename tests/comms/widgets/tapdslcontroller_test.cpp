@@ -145,10 +145,7 @@ class LineErrorDispatcher : public TApdWin32Dispatcher {
 public:
     using TApdWin32Dispatcher::TApdWin32Dispatcher;
     static inline std::atomic<int> Pending{0};
-    int GetComError(TComStat& Stat) override
-    {
-        return TApdWin32Dispatcher::GetComError(Stat) | Pending.exchange(0);
-    }
+    int GetComError(TComStat& Stat) override { return TApdWin32Dispatcher::GetComError(Stat) | Pending.exchange(0); }
 };
 
 }  // namespace
@@ -212,10 +209,14 @@ public:
         const uint32_t now = Lines.load();
         const uint32_t changed = now ^ seen;
         seen = now;
-        if (changed & MS_CTS_ON) EvtMask |= EV_CTS;
-        if (changed & MS_DSR_ON) EvtMask |= EV_DSR;
-        if (changed & MS_RLSD_ON) EvtMask |= EV_RLSD;
-        if (changed & MS_RING_ON) EvtMask |= (now & MS_RING_ON) ? EV_RING : EV_RING_TE;
+        if (changed & MS_CTS_ON)
+            EvtMask |= EV_CTS;
+        if (changed & MS_DSR_ON)
+            EvtMask |= EV_DSR;
+        if (changed & MS_RLSD_ON)
+            EvtMask |= EV_RLSD;
+        if (changed & MS_RING_ON)
+            EvtMask |= (now & MS_RING_ON) ? EV_RING : EV_RING_TE;
         EvtMask &= wanted;
         return EvtMask != 0;
     }
@@ -249,9 +250,7 @@ TEST_F(Lights, LineLampsFollowTheModemLinesAndRingLightsForItsOffTime)
     EXPECT_FALSE(dcd.Lit());
     EXPECT_FALSE(ring.Lit());
 
-    const auto lamps = [&] {
-        return std::array<bool, 3>{cts.Lit(), dsr.Lit(), dcd.Lit()};
-    };
+    const auto lamps = [&] { return std::array<bool, 3>{cts.Lit(), dsr.Lit(), dcd.Lit()}; };
     using L = std::array<bool, 3>;
     dev->SetLines(MS_DSR_ON | MS_CTS_ON);
     EXPECT_TRUE(pumpUntil([&] { return lamps() == L{true, true, false}; }, 3000));

@@ -30,18 +30,17 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-const QByteArray HandWritten =
-    "; written by hand\n"
-    "[station]\n"
-    "  initialdir =  /data/Lärm  \n"
-    "Organisation=Stadt A, Amt B; Zimmer=3\n"
-    "\n"
-    "[Unknown Section]\n"
-    "foo = bar=baz\n"
-    "line without equals\n"
-    "[STATIONS]\n"
-    "Count2=2\n"
-    "activ=1\n";
+const QByteArray HandWritten = "; written by hand\n"
+                               "[station]\n"
+                               "  initialdir =  /data/Lärm  \n"
+                               "Organisation=Stadt A, Amt B; Zimmer=3\n"
+                               "\n"
+                               "[Unknown Section]\n"
+                               "foo = bar=baz\n"
+                               "line without equals\n"
+                               "[STATIONS]\n"
+                               "Count2=2\n"
+                               "activ=1\n";
 }  // namespace
 
 TEST(IniFile, ReadsWindowsStyleNamesAndValues)
@@ -93,21 +92,20 @@ TEST(IniFile, WritesNewEntriesKeepsOrderAndCannotInjectLines)
     ini.WriteBool("View", "Average", true);
     ASSERT_TRUE(ini.UpdateFile());
     const QByteArray out = readFile(path);
-    EXPECT_EQ(out,
-        "; written by hand\n"
-        "[station]\n"
-        "  initialdir =  /data/Lärm  \n"
-        "Organisation=x  [Stations] Activ=9 y\n"
-        "Sprache=1\n"
-        "\n"
-        "[Unknown Section]\n"
-        "foo = bar=baz\n"
-        "line without equals\n"
-        "[STATIONS]\n"
-        "Count2=2\n"
-        "activ=1\n"
-        "[View]\n"
-        "Average=1\n");
+    EXPECT_EQ(out, "; written by hand\n"
+                   "[station]\n"
+                   "  initialdir =  /data/Lärm  \n"
+                   "Organisation=x  [Stations] Activ=9 y\n"
+                   "Sprache=1\n"
+                   "\n"
+                   "[Unknown Section]\n"
+                   "foo = bar=baz\n"
+                   "line without equals\n"
+                   "[STATIONS]\n"
+                   "Count2=2\n"
+                   "activ=1\n"
+                   "[View]\n"
+                   "Average=1\n");
     IniFile again(path);
     EXPECT_EQ(again.ReadInteger("Stations", "Activ", 0), 1);
     EXPECT_EQ(again.ReadString("Station", "Organisation", ""), "x  [Stations] Activ=9 y");
@@ -135,8 +133,9 @@ TEST(IniFile, SaveIntoAFolderWithoutWriteAccessWritesInPlace)
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("QWL_TEST_INI", path);
             p.setProcessEnvironment(env);
-            p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                                "--gtest_filter=IniFile.SaveIntoAFolderWithoutWriteAccessWritesInPlace"});
+            p.start("setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                     "--gtest_filter=IniFile.SaveIntoAFolderWithoutWriteAccessWritesInPlace"});
             if (!p.waitForFinished(60000) || p.exitCode() == 127)
                 GTEST_SKIP() << "cannot run as another user here";
             EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
@@ -215,8 +214,9 @@ TEST(IniFile, KeepsTheEncodingAndTheBytesOfTheFile)
         ini.WriteInteger("Stations", "Count2", 1);
         ASSERT_TRUE(ini.UpdateFile());
         QStringEncoder again(order, QStringConverter::Flag::WriteBom);
-        EXPECT_EQ(readFile(path),
-                  QByteArray(again.encode(QString::fromUtf8("[Station]\r\nName=Zürich-Ost\r\n[Stations]\r\nCount2=1\r\n"))));
+        EXPECT_EQ(
+            readFile(path),
+            QByteArray(again.encode(QString::fromUtf8("[Station]\r\nName=Zürich-Ost\r\n[Stations]\r\nCount2=1\r\n"))));
     }
 }
 

@@ -17,10 +17,10 @@ struct WaitCase {
 TEST(WaitUntil, EndsOnTheFlagOrTheTimeOut)
 {
     const WaitCase cases[] = {
-        {0, 2000, true},   // set by the first event
+        {0, 2000, true},  // set by the first event
         {30, 2000, true},  // set by a later timer, long before the limit
-        {30, -1, true},    // no limit: only the flag ends it
-        {-1, 50, false},   // nothing comes: the limit wakes the loop
+        {30, -1, true},  // no limit: only the flag ends it
+        {-1, 50, false},  // nothing comes: the limit wakes the loop
         {2000, 0, false},  // a zero limit returns at once
     };
     for (const WaitCase& c : cases) {
@@ -30,8 +30,7 @@ TEST(WaitUntil, EndsOnTheFlagOrTheTimeOut)
         QObject::connect(&setter, &QTimer::timeout, [&] { flag = true; });
         if (c.setAfterMs >= 0)
             setter.start(c.setAfterMs);
-        EXPECT_EQ(platform::WaitUntil([&] { return flag; }, c.limitMs), c.expected)
-            << c.setAfterMs << " " << c.limitMs;
+        EXPECT_EQ(platform::WaitUntil([&] { return flag; }, c.limitMs), c.expected) << c.setAfterMs << " " << c.limitMs;
     }
 }
 

@@ -68,7 +68,10 @@ TEST(ExceptionGuard, ShowsTheMessageAndKeepsRunning)
     EXPECT_EQ(platform::DialogScript::shown()[0].text, "'x' is not a valid integer value");
     EXPECT_EQ(platform::DialogScript::shown()[1].text, "");
     int n = 0;
-    auto handler = platform::Guard([&] { ++n; throw std::logic_error("late"); });
+    auto handler = platform::Guard([&] {
+        ++n;
+        throw std::logic_error("late");
+    });
     handler(true);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(platform::DialogScript::shown().back().text, "late");
@@ -94,10 +97,12 @@ TEST(X11Probe, FindsAWindowByTitleOnARealDisplay)
     server.start(xvfb, {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "320x200x24"});
     ASSERT_TRUE(server.waitForStarted(5000));
     QByteArray number;
-    ASSERT_TRUE(pumpUntil([&] {
-        number += server.readAllStandardOutput();
-        return number.contains('\n') || server.state() == QProcess::NotRunning;
-    }, 10000));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            number += server.readAllStandardOutput();
+            return number.contains('\n') || server.state() == QProcess::NotRunning;
+        },
+        10000));
     const QByteArray display = ":" + number.trimmed();
 
     EXPECT_FALSE(platform::TopLevelWindowTitledOnDisplay(display, "Projektverwaltung"));
@@ -105,8 +110,8 @@ TEST(X11Probe, FindsAWindowByTitleOnARealDisplay)
     ASSERT_FALSE(xcb_connection_has_error(c));
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 50, 50, 0,
-        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
     const char title[] = "Projektverwaltung";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
     xcb_flush(c);

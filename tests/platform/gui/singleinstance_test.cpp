@@ -75,8 +75,11 @@ TEST(SingleInstance, LockOnlyInAFolderOfTheUsersOwn)
     ::chmod(QFile::encodeName(open).constData(), 0777);
     const std::function<void()> linked = [&] { QFile::link(open, own); };
     const std::function<void()> opened = [&] { QDir().mkpath(own), ::chmod(QFile::encodeName(own).constData(), 0777); };
-    const struct { QString runtime; std::function<void()> makeOwn; QString folder; } cases[] = {
-        {base.path(), {}, base.path()}, {open, {}, own}, {{}, linked, {}}, {{}, opened, {}}};
+    const struct {
+        QString runtime;
+        std::function<void()> makeOwn;
+        QString folder;
+    } cases[] = {{base.path(), {}, base.path()}, {open, {}, own}, {{}, linked, {}}, {{}, opened, {}}};
     for (const auto& c : cases) {
         QFile::remove(own), QDir(own).removeRecursively();
         if (c.makeOwn)

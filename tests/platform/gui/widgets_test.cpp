@@ -45,7 +45,8 @@ TEST(TRadioGroup, SettingTheIndexInCodeRaisesClickAgain)
 
 TEST(ShortDate, TheLocalesShortFormatWithTheYearInFull)
 {
-    for (auto [locale, format] : {std::pair{"C", "d MMM yyyy"}, {"de_DE", "dd.MM.yyyy"}, {"en_US", "M/d/yyyy"}, {"ja_JP", "yyyy/MM/dd"}})
+    for (auto [locale, format] :
+         {std::pair{"C", "d MMM yyyy"}, {"de_DE", "dd.MM.yyyy"}, {"en_US", "M/d/yyyy"}, {"ja_JP", "yyyy/MM/dd"}})
         EXPECT_EQ(platform::ShortDateFormatOf(QLocale(QString::fromLatin1(locale))), QString::fromLatin1(format));
 }
 
