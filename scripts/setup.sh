@@ -10,7 +10,7 @@ packages=(
   xvfb xauth poppler-utils
   # The zone rules the time tests run under (TZ=Europe/Berlin, Australia/Sydney, ...).
   tzdata
-  # Formats the lines a change touches (.clang-format, git clang-format).
+  # The layout of every C++ file (.clang-format), checked by make test.
   clang-format
   # The download benchmark's run with the desktop's accessibility bus active and a listener on it.
   at-spi2-core dbus-daemon dbus-bin python3-dbus python3-gi
