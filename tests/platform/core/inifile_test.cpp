@@ -203,8 +203,8 @@ TEST(IniFile, KeepsTheEncodingAndTheBytesOfTheFile)
         ini.WriteInteger("Stations", "Count2", 1);
         ASSERT_TRUE(ini.UpdateFile());
         QStringEncoder again(order, QStringConverter::Flag::WriteBom);
-        const QString written = QString::fromUtf8("[Station]\r\nName=Zürich-Ost\r\n[Stations]\r\nCount2=1\r\n");
-        EXPECT_EQ(readFile(path), QByteArray(again.encode(written)));
+        EXPECT_EQ(readFile(path),
+                  QByteArray(again.encode(u"[Station]\r\nName=Zürich-Ost\r\n[Stations]\r\nCount2=1\r\n")));
     }
 }
 
