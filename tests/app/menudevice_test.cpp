@@ -213,12 +213,11 @@ TEST_F(MenuDevice, OneOperationAtATimeAndASignalEndsIt)
     const TDateTime shown = MainFormHvtk->DisplayedDate;
     platform::DialogScript::clearShown();
     bool nestedFetch = true;
-    DuringWait next([] { return true; },
-                    [&] {
-                        QTest::mouseClick(MainFormHvtk->spbDatumVor, Qt::LeftButton);
-                        nestedFetch =
-                            DataModFtp->FtpRetrieve(QStringLiteral("DATA\\DBB\\X.DBB"), dir.filePath("x.dbb"));
-                    });
+    const auto stepAndFetch = [&] {
+        QTest::mouseClick(MainFormHvtk->spbDatumVor, Qt::LeftButton);
+        nestedFetch = DataModFtp->FtpRetrieve(QStringLiteral("DATA\\DBB\\X.DBB"), dir.filePath("x.dbb"));
+    };
+    DuringWait next([] { return true; }, stepAndFetch);
     QTest::mouseClick(MainFormHvtk->spbDatumZurck, Qt::LeftButton);
     EXPECT_TRUE(next.ran && !nestedFetch);
     EXPECT_DOUBLE_EQ(MainFormHvtk->DisplayedDate, shown - 1);
@@ -288,9 +287,8 @@ TEST_F(MenuDevice, TheLogDownloadShowsItsProgressAndCanBeLeft)
 // told once, the main window goes offline and no year of the device reads as "no data".
 TEST_F(MenuDevice, TheOnlineCalendarCanBeLeftAndTellsAFailedListing)
 {
-    const QString month = QDateTime::currentDateTimeUtc().toString("'/DATA/DBB/'yyyy/MM");
-    for (const QString& fault :
-         {month + " endless 0 1000", month + " endless 20 100", QString("/DATA/DBB endless 0 1000")})
+    const QString years = "/DATA/DBB", month = years + QDateTime::currentDateTimeUtc().toString("'/'yyyy/MM");
+    for (const QString& fault : {month + " endless 0 1000", month + " endless 20 100", years + " endless 0 1000"})
         for (const bool escape : {true, false}) {
             SCOPED_TRACE(fault.toStdString() + (escape ? " left" : ""));
             if (!MainFormHvtk->OnlineMode)
@@ -309,8 +307,7 @@ TEST_F(MenuDevice, TheOnlineCalendarCanBeLeftAndTellsAFailedListing)
                     frmStatistik->bbtOk->click();
                 }
             });
-            MainFormHvtk->spbStatistikClick();
-            stopDriving();
+            MainFormHvtk->spbStatistikClick(), stopDriving();
             const auto& shown = platform::DialogScript::shown();
             EXPECT_TRUE(leave.ran == escape && MainFormHvtk->OnlineMode == escape && !noData);
             EXPECT_TRUE(escape ? shown.empty() : shown.size() == 1 && shown[0].text == MsgFtpTimeout);

@@ -88,22 +88,18 @@ TEST(DayFill, EveryFileOfTheDayAtTheTimeItWasMeasured)
                                                         {12000, c.repeated ? "03:00:00,0," : "04:00:00,0,"}};
         for (const auto& [at, text] : expected)  // after the header lines and two hours
             EXPECT_TRUE(lines[3 + 2 * SamplesPerHour + at].startsWith(text)) << text;
-        // Every sample line "hh:mm:ss,t, " 0.6 s after the one before, and once an hour back
-        // where the clock went back.
+        // Every sample line "hh:mm:ss,t, " 0.6 s after the one before; an hour back where the clock went back.
         int previous = -6, bad = 0, back = 0;
         for (qsizetype i = 3; i + 1 < lines.size(); ++i) {
-            int h = 0, m = 0, sec = 0, t = 0, n = 0;
-            const bool ok =
-                std::sscanf(lines[i].constData(), "%2d:%2d:%2d,%1d, %n", &h, &m, &sec, &t, &n) == 4 && n == 12;
-            const int tenths = ((h * 60 + m) * 60 + sec) * 10 + t;
+            int h = 0, m = 0, s = 0, t = 0, n = 0;
+            const bool ok = std::sscanf(lines[i].data(), "%2d:%2d:%2d,%1d, %n", &h, &m, &s, &t, &n) == 4 && n == 12;
+            const int tenths = ((h * 60 + m) * 60 + s) * 10 + t;
             back += ok && tenths == previous - 35994;
             bad += !ok || (tenths != previous + 6 && tenths != previous - 35994);
             previous = tenths;
         }
-        EXPECT_EQ(bad, 0);
-        EXPECT_EQ(back, c.repeated ? 1 : 0);
-        // The export window's list names the two files of the repeated hour.
-        EXPECT_EQ(RepeatedHourPass(start + 7259, zone), c.repeated ? 1 : 0);
+        EXPECT_EQ(std::pair(bad, back), std::pair(0, c.repeated ? 1 : 0));
+        EXPECT_EQ(RepeatedHourPass(start + 7259, zone), c.repeated ? 1 : 0);  // as the export list names the files
         EXPECT_EQ(RepeatedHourPass(start + 10800, zone), c.repeated ? 2 : 0);
         std::vector<uint16_t> all(d.samples->begin(), d.samples->begin() + 24 * SamplesPerHour);
         all.insert(all.end(), d.repeated.Samples.begin(), d.repeated.Samples.end());

@@ -273,35 +273,30 @@ TEST(TimeRules, TimeZoneSuffixes)
         EXPECT_EQ(TimeZoneSuffix({row.bias, false}).toStdString(), row.text) << row.bias;
 }
 
-// "wall=UTC" in 2024 (New York also between the switches, Kolkata on Europe's): a time that comes
-// twice is the one the clock (ten minutes on) is in; a skipped one counts before the switch.
+// "wall=UTC" in 2024, UTC's day only where it differs (New York also between the switches, Kolkata on Europe's):
+// a time that comes twice is the one the clock (ten minutes on) is in; a skipped one counts before the switch.
 TEST(TimeRules, DateTimeToUnixFollowsThePcZoneRules)
 {
     const char* const table[] = {
-        "Europe/Berlin 0115-1200=0115-1100 0715-1200=0715-1000 0331-0230=0331-0130",
-        "Europe/Berlin 1027-0230=1027-0030 1027-0230=1027-0130",
-        "Europe/London 0115-1200=0115-1200 0715-1200=0715-1100 0331-0130=0331-0130",
-        "Europe/London 1027-0130=1027-0030 1027-0130=1027-0130",
-        "Europe/Dublin 0115-1200=0115-1200 0715-1200=0715-1100 0331-0130=0331-0130",
-        "Europe/Dublin 1027-0130=1027-0030 1027-0130=1027-0130",
-        "America/New_York 0115-1200=0115-1700 0715-1200=0715-1600 0320-1200=0320-1600 0310-0230=0310-0730",
-        "America/New_York 1103-0130=1103-0530 1103-0130=1103-0630",
-        "Australia/Sydney 0115-1200=0115-0100 0715-1200=0715-0200 1006-0230=1005-1630",
-        "Australia/Sydney 0407-0230=0406-1530 0407-0230=0406-1630",
-        "Asia/Kolkata 0115-1200=0115-0630 0715-1200=0715-0630 0331-0230=0330-2100 1027-0230=1026-2100",
+        "Europe/Berlin 0115-1200=1100 0715-1200=1000 0331-0230=0130 1027-0230=0030 1027-0230=0130",
+        "Europe/London 0115-1200=1200 0715-1200=1100 0331-0130=0130 1027-0130=0030 1027-0130=0130",
+        "Europe/Dublin 0115-1200=1200 0715-1200=1100 0331-0130=0130 1027-0130=0030 1027-0130=0130",
+        "America/New_York 0115-1200=1700 0715-1200=1600 0320-1200=1600 0310-0230=0730 1103-0130=0530 1103-0130=0630",
+        "Australia/Sydney 0115-1200=0100 0715-1200=0200 1006-0230=1005-1630 0407-0230=0406-1530 0407-0230=0406-1630",
+        "Asia/Kolkata 0115-1200=0630 0715-1200=0630 0331-0230=0330-2100 1027-0230=1026-2100",
     };
     for (const char* row : table) {
         const QStringList cases = QString::fromLatin1(row).split(u' ');
         const ScopedTz tz(qPrintable(cases[0]));
-        SCOPED_TRACE(row);
-        for (const QString& c : cases.mid(1)) {
+        for (QString c : cases.mid(1)) {
+            SCOPED_TRACE(qPrintable(cases[0] + ' ' + c));
+            c.insert(10, c.size() > 14 ? QString() : c.left(5));  // UTC's day, where it is the local one
             int m, d, h, i, um, ud, uh, ui;
             ASSERT_EQ(std::sscanf(qPrintable(c), "%2d%2d-%2d%2d=%2d%2d-%2d%2d", &m, &d, &h, &i, &um, &ud, &uh, &ui), 8);
             const uint32_t utc = Utc(2024, um, ud, uh, ui, 15);
             const ScopedPcClock clock(utc + 600);
-            EXPECT_EQ(DateTimeToUnix(EncodeDate(2024, m, d) + 0.9, 40000.0 + EncodeTime(h, i, 15, 0)), utc)
-                << qPrintable(c);
-            EXPECT_EQ(DateTimeToUnix(Now(), Now()), utc + 600) << qPrintable(c);
+            EXPECT_EQ(DateTimeToUnix(EncodeDate(2024, m, d) + 0.9, 40000.0 + EncodeTime(h, i, 15, 0)), utc);
+            EXPECT_EQ(DateTimeToUnix(Now(), Now()), utc + 600);
         }
     }
 }

@@ -11,7 +11,6 @@
 #include "app/stationlistfile.h"
 #include "appfixture.h"
 #include "common/pcclock.h"
-#include "peers/dbbwriter.h"
 
 namespace {
 QByteArray stationIni(const QString& dataDir, const QByteArray& extra = {})
@@ -42,7 +41,7 @@ TEST_F(AppFixture, StoredSettingsAreTakenAndBoundsClamped)
                                           "ViewNum=0\n[Timezone]\nZone=-19800\nDaylight=0\n"));
     driveModals([](QWidget* w) { w->close(); });
     // 20:07 UTC is 01:37 of the next day at the station (+05:30), whatever the PC's zone.
-    const ScopedPcClock clock(dbbtest::UtcSeconds(2025, 1, 15) + 20 * 3600 + 7 * 60);
+    const ScopedPcClock clock(QDateTime(QDate(2025, 1, 15), QTime(20, 7), Qt::UTC).toSecsSinceEpoch());
     start();
     EXPECT_EQ(MainFormHvtk->frameGeometry().width(), screen.width());  // the frame on the screen too
     EXPECT_EQ(MainFormHvtk->height(), 694);
@@ -90,35 +89,12 @@ TEST_F(AppFixture, MissingDataDirectoryFallsBackToTheCurrentOne)
     MainFormHvtk->mnuDatDownLoadClick();  // refused: nothing opens
     EXPECT_EQ(platform::DialogScript::shown().back().text, MsgStoreInStandIn.arg(link, dir.path()));
     ASSERT_TRUE(QDir().mkpath(disk));  // mounted: taken again, unasked
-    MainFormHvtk->mnuDatDownLoadClick();
-    stopDriving();
+    MainFormHvtk->mnuDatDownLoadClick(), stopDriving();
     EXPECT_EQ(opened, QStringList{"frmFtpTransfer"});
     EXPECT_EQ(MainFormHvtk->lblDevice->text(), TxtValuesIn + link);
     EXPECT_EQ(platform::DialogScript::shown().size(), 2u);
     closeMain();
     EXPECT_EQ(iniValue("Station", "InitialDir"), link);
-}
-
-// The older program's Windows-1252 file and a data folder and a log-in it cannot hold: the save
-// goes through in UTF-8 with every change of the session, and reads back the same.
-TEST_F(AppFixture, AValueWindows1252CannotHoldMakesTheFileUtf8AndLosesNothing)
-{
-    writeIni(stationIni(dir.path(), "Organisation=M\374nster\n"));
-    driveModals([](QWidget* w) { w->close(); });
-    start();
-    CurrentStation.InitialDir = dir.filePath(QString::fromUtf8("Pomiary Łódź"));
-    ASSERT_TRUE(QDir().mkpath(CurrentStation.InitialDir));
-    CurrentStation.LoginName = QString::fromUtf8("Łukasz");
-    CurrentStation.LastUpdate = 39500;
-    closeMain();
-    EXPECT_TRUE(platform::DialogScript::shown().empty());
-    EXPECT_TRUE(iniBytes().startsWith("\xEF\xBB\xBF"));
-    const char* stored[][3] = {{"Station", "InitialDir", "Pomiary Łódź"},
-                               {"Station", "Organisation", "Münster"},
-                               {"Station1", "LoginName", "Łukasz"},
-                               {"Station1", "LastUpdate", "39500"}};
-    for (const auto& v : stored)
-        EXPECT_TRUE(iniValue(v[0], v[1]).endsWith(QString::fromUtf8(v[2]))) << v[1];
 }
 
 TEST_F(AppFixture, ClosingDeletesTheTemporaryDayFile)
@@ -134,18 +110,31 @@ TEST_F(AppFixture, ClosingDeletesTheTemporaryDayFile)
     EXPECT_EQ(iniValue("Station1", "Name"), "Hafen");
 }
 
-TEST_F(AppFixture, AReadOnlyFileWhoseModeCanBeChangedIsSaved)
+// A read-only file whose mode can be changed, the older program's Windows-1252, and a data folder
+// and a log-in that code page cannot hold: the save goes through, in UTF-8, with every change.
+TEST_F(AppFixture, AReadOnlyFileAndValuesWindows1252CannotHoldAreSavedWhole)
 {
-    writeIni(stationIni(dir.path()));
+    writeIni(stationIni(dir.path(), "Organisation=M\374nster\n"));
     QFile::setPermissions(iniPath, QFileDevice::ReadOwner);
     driveModals([](QWidget* w) { w->close(); });
     start();
     MainFormHvtk->cbxNumView->setChecked(true);
+    CurrentStation.InitialDir = dir.filePath(QString::fromUtf8("Pomiary Łódź"));
+    ASSERT_TRUE(QDir().mkpath(CurrentStation.InitialDir));
+    CurrentStation.LoginName = QString::fromUtf8("Łukasz");
+    CurrentStation.LastUpdate = 39500;
     closeMain();
     EXPECT_TRUE(platform::DialogScript::shown().empty());
     EXPECT_TRUE(QFile::permissions(iniPath) & QFileDevice::WriteOwner);
     EXPECT_EQ(iniValue("View", "ViewNum"), "1");
     EXPECT_EQ(iniValue("Stations", "Count"), "0");
+    EXPECT_TRUE(iniBytes().startsWith("\xEF\xBB\xBF"));
+    const char* stored[][3] = {{"Station", "InitialDir", "Pomiary Łódź"},
+                               {"Station", "Organisation", "Münster"},
+                               {"Station1", "LoginName", "Łukasz"},
+                               {"Station1", "LastUpdate", "39500"}};
+    for (const auto& v : stored)
+        EXPECT_TRUE(iniValue(v[0], v[1]).endsWith(QString::fromUtf8(v[2]))) << v[1];
 }
 
 TEST_F(AppFixture, AFileThatCannotBeWrittenIsReportedAndLeftUnchanged)
@@ -229,9 +218,8 @@ TEST_F(AppFixture, WindowsOpenOnASmallScreen)
     EXPECT_TRUE(screen.contains(MainFormHvtk->frameGeometry()));
     driveModals([&](QWidget* w) {
         if (w == frmStation) {
-            EXPECT_TRUE(
-                screen.contains(w->frameGeometry())
-                && screen.contains(QRect(frmStation->bbtExit->mapToGlobal(QPoint()), frmStation->bbtExit->size())));
+            const QRect exit(frmStation->bbtExit->mapToGlobal(QPoint()), frmStation->bbtExit->size());
+            EXPECT_TRUE(screen.contains(w->frameGeometry()) && screen.contains(exit));
         }
         w->close();
     });

@@ -45,6 +45,13 @@ TEST_F(Texts, BothLanguagesAsWrittenAndOtherValuesRefused)
     EXPECT_EQ(WeekdayNames[7], "Samstag");
     EXPECT_EQ(MonthNames[3], "März");
     EXPECT_EQ(MonthNames[12], "Dezember");
+    // The system's common reasons in the operator's language, the layers below too; others as the C library's.
+    const QString tooLong = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    const auto reasons = [] {
+        return QStringList{SystemReasonText(EPERM), SystemReasonText(EROFS), SystemReasonText(ENAMETOOLONG),
+                           platform::SystemReason(EACCES)};
+    };
+    EXPECT_EQ(reasons(), (QStringList{"keine Berechtigung", "Dateisystem nur lesbar", tooLong, "keine Berechtigung"}));
 
     EXPECT_FALSE(SetLanguage(2));
     EXPECT_FALSE(SetLanguage(255));
@@ -61,25 +68,8 @@ TEST_F(Texts, BothLanguagesAsWrittenAndOtherValuesRefused)
     EXPECT_EQ(MonthNames[10], "Oktober");
     EXPECT_EQ(MonthNames[11], "November");
     EXPECT_EQ(WeekdayNames[1], "Sunday");
+    EXPECT_EQ(reasons(), (QStringList{"permission denied", "read-only file system", tooLong, "permission denied"}));
     EXPECT_FALSE(MsgDirectoryExists.isEmpty());
-}
-
-// The system's common reasons in the operator's language, the others (and all before the texts
-// are set) as the C library words them; the layers below word them the same.
-TEST_F(Texts, SystemReasonsInTheChosenLanguage)
-{
-    const auto c = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
-    const QStringList expected[2] = {{"keine Berechtigung", "Dateisystem nur lesbar", c(ENAMETOOLONG)},
-                                     {"permission denied", "read-only file system", c(ENAMETOOLONG)}};
-    for (int lang : {0, 1}) {
-        SetLanguage(lang);
-        EXPECT_EQ((QStringList{SystemReasonText(EPERM), SystemReasonText(EROFS), SystemReasonText(ENAMETOOLONG)}),
-                  expected[lang]);
-        EXPECT_EQ(platform::SystemReason(EACCES), expected[lang][0]);
-    }
-    InitLanguageTexts();
-    EXPECT_EQ(SystemReasonText(ENOSPC), c(ENOSPC));
-    SetLanguage(0);
 }
 
 TEST_F(Texts, InitEmptiesEveryTextAndTheStationRecord)
@@ -89,6 +79,7 @@ TEST_F(Texts, InitEmptiesEveryTextAndTheStationRecord)
     CurrentStation.InitialDir = "/data";
     CurrentStation.LastUpdate = 40000;
     InitLanguageTexts();
+    EXPECT_EQ(SystemReasonText(ENOSPC), QString::fromLocal8Bit(std::strerror(ENOSPC)));  // the C library's words
     EXPECT_TRUE(MsgRs232Timeout.isEmpty());
     EXPECT_TRUE(MsgStoreConfirm.isEmpty());
     EXPECT_TRUE(WeekdayNames[1].isEmpty());
@@ -134,11 +125,7 @@ TEST_F(Texts, MainWindowMenuHeaderAndHolidayRule)
     struct Restore {
         TMainFormHvtk* old = MainFormHvtk;
         QString organisation = CurrentStation.Organisation;
-        ~Restore()
-        {
-            MainFormHvtk = old;
-            CurrentStation.Organisation = organisation;
-        }
+        ~Restore() { MainFormHvtk = old, CurrentStation.Organisation = organisation; }
     } restore;
     auto main = std::make_unique<TMainFormHvtk>();
     MainFormHvtk = main.get();

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cmath>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -380,32 +380,29 @@ TEST_F(DayLoaderTest, AFileAddedToAListedMonthFolderIsFoundByTheNextLoad)
     const int64_t midnight = UtcSeconds(2007, 11, 22, 23);  // 23 November 00:00 local
     const TDateTime day = EncodeDate(2007, 11, 23);
     const QByteArray month = QFile::encodeName(dir.filePath("Reg001/Stat005/2007/11"));
-    struct Restore {
-        int64_t (*clock)();
-        ~Restore() { HourFileListingClock = clock; }
-    } restore{HourFileListingClock};
+    const auto clock = HourFileListingClock;
+    const auto restore = qScopeGuard([clock] { HourFileListingClock = clock; });
     // Listings count as taken long after the folder's last change, so they are kept.
     HourFileListingClock = [] { return int64_t(std::time(nullptr)) + 60; };
-    const timespec copiedTimes[2] = {{0, UTIME_OMIT}, {978307200, 0}};  // a copy that keeps times
-    const struct {
-        int hour;  // of the file added, -1 for none
-        std::function<void()> change;
-        int listed;
-    } cases[] = {{-1, [] {}, 0},
-                 {3, [&] { Write(midnight + 3 * 3600), ::utimensat(AT_FDCWD, month, copiedTimes, 0); }, 1},
-                 {4, [&] { ::rename(month, month + ".old"), Write(midnight + 4 * 3600); }, 1},
-                 {-1, [] { ForgetHourFileListings(); }, 1}};
+    // The load of the day with the hour added (-1: none, the next day), the folder listings it read.
+    const auto load = [&](int hour, int listed) {
+        const int64_t before = HourFolderListingsRead();
+        Load(hour >= 0 ? day : day + 1);
+        EXPECT_EQ(HourFolderListingsRead() - before, listed) << hour;
+        EXPECT_TRUE(hour < 0 || (*samples)[size_t(hour * SamplesPerHour)] != 0) << hour;
+    };
     Write(midnight);
     ASSERT_TRUE(Load(day));
-    for (const auto& c : cases) {
-        c.change();
-        const int64_t before = HourFolderListingsRead();
-        Load(c.hour >= 0 ? day : day + 1);
-        EXPECT_EQ(HourFolderListingsRead() - before, c.listed) << c.hour;
-        EXPECT_TRUE(c.hour < 0 || (*samples)[size_t(c.hour * SamplesPerHour)] != 0) << c.hour;
-    }
+    load(-1, 0);
+    const timespec copiedTimes[2] = {{0, UTIME_OMIT}, {978307200, 0}};  // a copy that keeps times
+    Write(midnight + 3 * 3600), ::utimensat(AT_FDCWD, month, copiedTimes, 0);
+    load(3, 1);
+    ::rename(month, month + ".old"), Write(midnight + 4 * 3600);
+    load(4, 1);
+    ForgetHourFileListings();
+    load(-1, 1);
     // A folder that changed in the second of its listing is listed again by the next load.
-    HourFileListingClock = restore.clock;
+    HourFileListingClock = clock;
     ForgetHourFileListings();
     Load(day);
     Write(midnight + 6 * 3600);

@@ -70,8 +70,7 @@ TEST_F(CsvExport, ListsTheDayAndWritesThreeFilesFromTheLocalTree)
 {
     EXPECT_EQ(w->edStatName->text(), QStringLiteral("Musterstadt"));
     ASSERT_EQ(w->lbxFiles->count(), 24);
-    EXPECT_TRUE(
-        w->lbxFiles->item(0)->text().startsWith(QStringLiteral("Reg001/Stat005/2007/11/20071122-230000-005.dbb ( ")));
+    EXPECT_TRUE(w->lbxFiles->item(0)->text().startsWith("Reg001/Stat005/2007/11/20071122-230000-005.dbb ( "));
     EXPECT_TRUE(w->lbxFiles->item(0)->text().endsWith(QStringLiteral(" 00:00:00 )")));
     EXPECT_TRUE(w->bbtConvert->isEnabled());
     if (qEnvironmentVariableIsSet("QWL_SCREENSHOTS")) {

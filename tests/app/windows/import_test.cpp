@@ -4,11 +4,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "data/dbbimport.h"
-
 #include "data/stationsettings.h"
 #include "app/setlanguage.h"
 #include "app/windows/tfrmdirselect.h"
@@ -82,8 +80,7 @@ TEST_F(ImportWindow, ListsCopiesByFileChunkAndMarksForeignFiles)
     const int r = run(src, [this] {
         ASSERT_EQ(w->lbxFiles->count(), 3) << w->lblRootDir->text().toStdString();
         EXPECT_EQ(w->lblStat1->text(), QStringLiteral("3 Files found."));
-        EXPECT_EQ(w->lblStat2->text(),
-                  QStringLiteral("Copy to: \"") + CurrentStation.InitialDir + QStringLiteral("\"?"));
+        EXPECT_EQ(w->lblStat2->text(), "Copy to: \"" + CurrentStation.InitialDir + "\"?");
         EXPECT_TRUE(w->bbtImport->isEnabled());
         w->bbtImport->click();
         EXPECT_EQ(w->lbxFiles->item(0)->text(),
@@ -136,28 +133,21 @@ TEST_F(ImportWindow, AFullDiskIsNamedForEveryFileItRefused)
     CurrentStation.InitialDir = testing_support::OwnTmpfsDir() + "/data";
     ASSERT_TRUE(QDir().mkpath(CurrentStation.InitialDir + "/Reg001/Stat005/2007/11"));
     const QString src = tmp.filePath("Old");
-    HourFile f;
-    for (int h = 0; h < 8; ++h) {
-        f.utcStart = UtcSeconds(2007, 11, 20, h);
-        WriteFile(src, QStringLiteral("%1.dbb").arg(h), HourFileBytes(f));
-    }
+    for (int h = 0; h < 8; ++h)
+        WriteFile(src, QStringLiteral("%1.dbb").arg(h), HourFileBytes({.utcStart = UtcSeconds(2007, 11, 20, h)}));
     WriteFile(src, "x.dbb", "foreign");
     ASSERT_TRUE(testing_support::FillDiskLeaving(testing_support::OwnTmpfsDir(), 3 * 12288));
-    run(src, [this, f] {
+    run(src, [this] {
         w->bbtImport->click();
-        const QString refused = " -> not copied: no space left on the device";
-        int copied = 0;
-        for (int i = 0; i < 8; ++i)
-            copied += !w->lbxFiles->item(i)->text().endsWith(refused);
-        EXPECT_TRUE(copied > 0 && copied < 8) << copied;
+        const auto refused = w->lbxFiles->findItems(" -> not copied: no space left on the device", Qt::MatchEndsWith);
+        EXPECT_TRUE(refused.size() > 0 && refused.size() < 8) << refused.size();
         EXPECT_EQ(w->lbxFiles->item(8)->text(), "/x.dbb -| ");
-        EXPECT_EQ(
-            w->lblStat2->text(),
-            QString("%1 of 9 Files copied. %2 not copied. 1 without a valid station.").arg(copied).arg(8 - copied));
+        const QString summary = "%1 of 9 Files copied. %2 not copied. 1 without a valid station.";
+        EXPECT_EQ(w->lblStat2->text(), summary.arg(8 - refused.size()).arg(refused.size()));
         const QDir month(CurrentStation.InitialDir + "/Reg001/Stat005/2007/11");
-        EXPECT_EQ(month.entryList(QDir::Files | QDir::Hidden).size(), copied);
+        EXPECT_EQ(month.entryList(QDir::Files | QDir::Hidden).size(), 8 - refused.size());
         for (const QFileInfo& copy : month.entryInfoList(QDir::Files))
-            EXPECT_EQ(copy.size(), HourFileBytes(f).size()) << copy.fileName().toStdString();
+            EXPECT_EQ(copy.size(), HourFileBytes({}).size()) << copy.fileName().toStdString();
     });
 }
 
@@ -166,27 +156,20 @@ TEST_F(ImportWindow, AFullDiskIsNamedForEveryFileItRefused)
 TEST_F(ImportWindow, ALongImportIsLeftByExitOrEscape)
 {
     const QString src = tmp.filePath("Old");
-    HourFile f;
-    f.minutes = 1;
-    for (int i = 0; i < 3000; ++i) {
-        f.utcStart = UtcSeconds(2007, 1, 1, 0) + 3600 * i;
-        WriteFile(src, QStringLiteral("%1.dbb").arg(i, 4, 10, QChar('0')), HourFileBytes(f));
-    }
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(src, QString::asprintf("%04d.dbb", i),
+                  HourFileBytes({.utcStart = UtcSeconds(2007, 1, 1) + 3600 * i, .minutes = 1}));
     for (bool escape : {false, true}) {
         QDir(CurrentStation.InitialDir).removeRecursively();
-        DuringWait leave([this] { return w->lbxFiles->currentRow() > 0; },
-                         [this, escape] {
-                             escape ? QTest::keyClick(w->lbxFiles, Qt::Key_Escape)
-                                    : QTest::mouseClick(w->bbtExit, Qt::LeftButton);
-                         });
+        const auto leaveNow = [this, escape] {
+            escape ? QTest::keyClick(w->lbxFiles, Qt::Key_Escape) : QTest::mouseClick(w->bbtExit, Qt::LeftButton);
+        };
+        DuringWait leave([this] { return w->lbxFiles->currentRow() > 0; }, leaveNow);
         run(src, [this] { w->bbtImport->click(); });
-        EXPECT_TRUE(leave.ran);
-        EXPECT_FALSE(w->isVisible());
-        const QRegularExpressionMatch m =
-            QRegularExpression("^(\\d+) of 3000 Files copied\\. Import stopped\\.$").match(w->lblStat2->text());
-        ASSERT_TRUE(m.hasMatch()) << w->lblStat2->text().toStdString();
-        EXPECT_EQ(ScanDbbFiles(CurrentStation.InitialDir).size(), m.captured(1).toInt());
-        EXPECT_GT(m.captured(1).toInt(), 0);
+        EXPECT_TRUE(leave.ran && !w->isVisible());
+        const qsizetype copied = ScanDbbFiles(CurrentStation.InitialDir).size();
+        EXPECT_EQ(w->lblStat2->text(), QString("%1 of 3000 Files copied. Import stopped.").arg(copied));
+        EXPECT_GT(copied, 0);
         EXPECT_EQ(QDir(CurrentStation.InitialDir).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }

@@ -42,8 +42,13 @@ protected:
     TfrmLogView view;
 };
 
+// Another station's log, shown before, never stands under this station's name.
 TEST_F(LogView, MissingFolderIsCreatedAndShowsNothing)
 {
+    write("Current.Log", "hafen\n");
+    view.ShowStationLogs();
+    ASSERT_EQ(view.StatusPanel0->text(), "1 Zeilen");
+    CurrentStation.StationNumber = 6, logDir = tmp.path() + "/Reg001/Stat006/Log";
     view.ShowStationLogs();
     EXPECT_TRUE(QDir(logDir).exists());
     EXPECT_EQ(view.FileListBox->count(), 0);
@@ -79,19 +84,6 @@ TEST_F(LogView, FileGoneSinceListingKeepsTheText)
     QFile::remove(logDir + "/Current.Log");
     view.FileListBoxClick();
     EXPECT_EQ(view.redLog->toPlainText(), "a\nb");
-}
-
-// Another station's log never stands under this station's name: a station without a current
-// log shows no text and no line count.
-TEST_F(LogView, AStationWithoutACurrentLogShowsNoneOfTheOthers)
-{
-    write("Current.Log", "hafen\n");
-    view.ShowStationLogs();
-    ASSERT_EQ(view.StatusPanel0->text(), "1 Zeilen");
-    CurrentStation.StationNumber = 6;
-    view.ShowStationLogs();
-    EXPECT_TRUE(view.redLog->toPlainText().isEmpty());
-    EXPECT_TRUE(view.StatusPanel0->text().isEmpty());
 }
 
 TEST_F(LogView, SearchContinuesBehindTheHitWrapsAndBeepsWhenAbsent)

@@ -98,9 +98,8 @@ TEST_F(TimeZone, ShowOkCancelAndDefault)
     auto main = std::make_unique<TMainFormHvtk>();
     MainFormHvtk = main.get();
     // The PC zone the suite runs in, by Qt's local time: standard time, northern summer time only.
-    const int year = QDate::currentDate().year();
-    const auto local = [year](int m) { return QDateTime(QDate(year, m, 15), QTime(12, 0), Qt::UTC).toLocalTime(); };
-    const int january = local(1).offsetFromUtc(), july = local(7).offsetFromUtc();
+    const QDateTime jan15(QDate(QDate::currentDate().year(), 1, 15), QTime(12, 0), Qt::UTC);
+    const int january = jan15.toLocalTime().offsetFromUtc(), july = jan15.addMonths(6).toLocalTime().offsetFromUtc();
     tz->bbtDefaultClick();
     EXPECT_EQ(tz->ZoneBias, -std::min(january, july));
     EXPECT_EQ(tz->cbxDaylight->isChecked(), july > january);

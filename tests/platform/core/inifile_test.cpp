@@ -30,17 +30,18 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-const QByteArray HandWritten = "; written by hand\n"
-                               "[station]\n"
-                               "  initialdir =  /data/Lärm  \n"
-                               "Organisation=Stadt A, Amt B; Zimmer=3\n"
-                               "\n"
-                               "[Unknown Section]\n"
-                               "foo = bar=baz\n"
-                               "line without equals\n"
-                               "[STATIONS]\n"
-                               "Count2=2\n"
-                               "activ=1\n";
+const QByteArray HandWritten =  // odd letter case, blanks, a section and a line of no program's
+    "; written by hand\n"
+    "[station]\n"
+    "  initialdir =  /data/Lärm  \n"
+    "Organisation=Stadt A, Amt B; Zimmer=3\n"
+    "\n"
+    "[Unknown Section]\n"
+    "foo = bar=baz\n"
+    "line without equals\n"
+    "[STATIONS]\n"
+    "Count2=2\n"
+    "activ=1\n";
 }  // namespace
 
 TEST(IniFile, ReadsWindowsStyleNamesAndValues)
@@ -91,21 +92,9 @@ TEST(IniFile, WritesNewEntriesKeepsOrderAndCannotInjectLines)
     ini.WriteString("Station", "Sprache", "1");
     ini.WriteBool("View", "Average", true);
     ASSERT_TRUE(ini.UpdateFile());
-    const QByteArray out = readFile(path);
-    EXPECT_EQ(out, "; written by hand\n"
-                   "[station]\n"
-                   "  initialdir =  /data/Lärm  \n"
-                   "Organisation=x  [Stations] Activ=9 y\n"
-                   "Sprache=1\n"
-                   "\n"
-                   "[Unknown Section]\n"
-                   "foo = bar=baz\n"
-                   "line without equals\n"
-                   "[STATIONS]\n"
-                   "Count2=2\n"
-                   "activ=1\n"
-                   "[View]\n"
-                   "Average=1\n");
+    EXPECT_EQ(readFile(path),
+              QByteArray(HandWritten).replace("Stadt A, Amt B; Zimmer=3", "x  [Stations] Activ=9 y\nSprache=1")
+                  + "[View]\nAverage=1\n");
     IniFile again(path);
     EXPECT_EQ(again.ReadInteger("Stations", "Activ", 0), 1);
     EXPECT_EQ(again.ReadString("Station", "Organisation", ""), "x  [Stations] Activ=9 y");
@@ -214,9 +203,8 @@ TEST(IniFile, KeepsTheEncodingAndTheBytesOfTheFile)
         ini.WriteInteger("Stations", "Count2", 1);
         ASSERT_TRUE(ini.UpdateFile());
         QStringEncoder again(order, QStringConverter::Flag::WriteBom);
-        EXPECT_EQ(
-            readFile(path),
-            QByteArray(again.encode(QString::fromUtf8("[Station]\r\nName=Zürich-Ost\r\n[Stations]\r\nCount2=1\r\n"))));
+        EXPECT_EQ(readFile(path),
+                  QByteArray(again.encode(u"[Station]\r\nName=Zürich-Ost\r\n[Stations]\r\nCount2=1\r\n")));
     }
 }
 
@@ -228,14 +216,13 @@ TEST(IniFile, AnEightBitFileIsWindows1252BothWays)
     const QByteArray ansi =
         "[S1]\r\nName=Wei\xdf \x96 \x84Nord\x93 5 \x80 \x8A\x99\xff\x81\x8D\x9D\r\n[S2]\r\nName=S\374d\r\n";
     const QString path = writeFile(dir, ansi);
-    const QString s1 = QString::fromUtf8("Weiß – „Nord“ 5 € Š™ÿ\u0081\u008D\u009D");
+    const QByteArray utf8 =
+        "\xEF\xBB\xBF[S1]\r\nName=Weiß – „Nord“ 5 € Š™ÿ\u0081\u008D\u009D\r\n[S2]\r\nName=Łódź 中\r\n";
     for (const auto& [name, line] : {std::pair{"Süd", "S\374d"}, {"Süd €", "S\374d \x80"}, {"Łódź 中", ""}}) {
         IniFile ini(path);
-        EXPECT_EQ(ini.ReadString("S1", "Name", ""), s1);
+        EXPECT_EQ(ini.ReadString("S1", "Name", ""), QString::fromUtf8("Weiß – „Nord“ 5 € Š™ÿ\u0081\u008D\u009D"));
         ini.WriteString("S2", "Name", QString::fromUtf8(name));
         EXPECT_TRUE(ini.UpdateFile()) << name;
-        const QByteArray utf8 =
-            "\xEF\xBB\xBF" + ("[S1]\r\nName=" + s1 + "\r\n[S2]\r\nName=" + QString::fromUtf8(name)).toUtf8() + "\r\n";
         EXPECT_EQ(readFile(path), *line ? ansi.left(ansi.lastIndexOf('=') + 1) + line + "\r\n" : utf8) << name;
     }
     EXPECT_EQ(IniFile(path).ReadString("S2", "Name", ""), QString::fromUtf8("Łódź 中"));
