@@ -265,37 +265,21 @@ TEST(SearchModule, RepliesReachTheCallbackWithoutAWindow)
 
 TEST_F(DeviceSearch, OkTakesTheDeviceIntoItsStationOrAsksAsTheRowRequires)
 {
+    using platform::mrNo, platform::mrYes;
+    const QStringList noStation = {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"};
     struct Case {
         const char* name;
         QStringList device;  // grid row, "" for none
         std::vector<int> answers;  // to the boxes shown
         int listShows;  // station list shown, closed without a choice
         QStringList boxes;
-        int result;  // -1: the window stays open
-        const char* nordAddress;
+        int result = 2;  // -1: the window stays open
+        const char* nordAddress = "10.0.0.1";
     } cases[] = {
         {"known", {"Nord", "001", "005", "127.0.0.2", "255.0.0.0"}, {}, 0, {}, 1, "127.0.0.2"},
-        {"unknown numbers, No",
-         {"QWL620", "", "", "127.0.0.7", "255.0.0.0"},
-         {platform::mrNo},
-         0,
-         {MsgRegionStationUnknown},
-         2,
-         "10.0.0.1"},
-        {"no station, No",
-         {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"},
-         {platform::mrNo},
-         0,
-         {MsgNoStationForDevice},
-         2,
-         "10.0.0.1"},
-        {"no station, Yes, nothing created, No",
-         {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"},
-         {platform::mrYes, platform::mrNo},
-         1,
-         {MsgNoStationForDevice, MsgNoStationForDevice},
-         2,
-         "10.0.0.1"},
+        {"unknown numbers, No", {"QWL620", "", "", "127.0.0.7", "255.0.0.0"}, {mrNo}, 0, {MsgRegionStationUnknown}},
+        {"no station, No", noStation, {mrNo}, 0, {MsgNoStationForDevice}},
+        {"no station, Yes, nothing created, No", noStation, {mrYes, mrNo}, 1, QStringList(2, MsgNoStationForDevice)},
         {"no device row", {"", "", "", "", ""}, {}, 0, {}, -1, "10.0.0.1"},
     };
     for (const Case& c : cases) {

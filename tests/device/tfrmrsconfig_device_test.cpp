@@ -323,8 +323,7 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     // The clock's instant, whatever the zone: also the first twice-coming hours of Europe, Sydney, New York.
     for (const int64_t instant : {1705320000LL, 1721044800LL, 1729989000LL, 1712417400LL, 1730611800LL}) {
         const ScopedPcClock clock(instant);
-        w->TimeTimerTimer();
-        w->bbtSetTime->click();
+        w->TimeTimerTimer(), w->bbtSetTime->click();
         EXPECT_TRUE(pumpUntil([&] { return d.commands().back() == "DATE " + std::to_string(instant); }, 5000));
     }
 }
@@ -341,11 +340,11 @@ TEST_F(RsConfigDevice, OnlyTheExitReachesAReadThatWaits)
     CurrentStation.PortNumber = 1;
     w->show();
     QString nested = "-";
-    DuringWait again([&] { return d.requests().size() > 3; },
-                     [&] {
-                         QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
-                         nested = w->QueryValue("station.region");
-                     });
+    const auto pressAndAsk = [&] {
+        QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
+        nested = w->QueryValue("station.region");
+    };
+    DuringWait again([&] { return d.requests().size() > 3; }, pressAndAsk);
     QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
     const std::vector<std::string> reads = expectedReads(false, true);
     EXPECT_TRUE(again.ran && nested.isEmpty());
