@@ -383,8 +383,7 @@ TEST_F(DeviceSearch, EveryFormOfReplyListsAndIdentifiesTheDevice)
     QStringList devices;
     for (int i = 1; i <= 6; ++i)
         devices << QString::asprintf("1000%d,127.0.0.%d,%03d,%03d,none,255.0.0.0,", i, i + 1, i, 10 + i) + forms[i - 1];
-    startDevices(devices);
-    searchOnce();
+    startDevices(devices), searchOnce();
     ASSERT_EQ(conn.sgrDevices->RowCount(), 7);
     for (int i = 1, region = -1, station = -1; i <= 6; ++i) {
         EXPECT_EQ(gridRow(i).mid(1, 3).join(' '), QString::asprintf("%03d %03d 127.0.0.%d", i, 10 + i, i + 1));

@@ -255,9 +255,8 @@ TEST_F(FtpModes, CancelledFolderChoiceStillConnectsAndOffersOnlyConnect)
     EXPECT_FALSE(frmFtpTransfer->bbtUpLoad->isEnabled());
 }
 
-// Escape a second into a log-in leaves it in every window (the logs: the log window's abort),
-// on a device that never answers the SYN, never greets or never answers USER: no box, and the
-// connection closed.
+// Escape a second into a log-in leaves it in every window (the logs: the log window's abort), on a device
+// that never answers the SYN, never greets or never answers USER: no box, and the connection closed.
 TEST_F(FtpModes, EveryLogInCanBeLeft)
 {
     QWL_RUN_IN_OWN_NETNS();
@@ -273,14 +272,12 @@ TEST_F(FtpModes, EveryLogInCanBeLeft)
             CurrentStation.IPAddress = port == "21" ? "10.8.1.7" : "127.0.0.1";
             DataModFtp->ApdFtpClient->SetWsPort(port), platform::DialogScript::clearShown();
             w.DownloadMode = mode == "download", w.SysUpdateMode = mode == "upload";
-            const QDeadlineTimer second(1000);
-            DuringWait leave([&] { return second.hasExpired(); },
+            DuringWait leave([second = QDeadlineTimer(1000)] { return second.hasExpired(); },
                              [&] { mode == "logs" ? w.AbortDeviceLogs() : QTest::keyClick(&w, Qt::Key_Escape); });
             whenShown(dirSelect.get(), [&] { dirSelect->done(2); });
             mode == "logs" ? w.DownloadDeviceLogs("current.log", StationDir(1, 5)) : (w.show(), w.bbtConnect->click());
             EXPECT_TRUE(leave.ran && !DataModFtp->ApdFtpClient->Connected() && shownTexts().isEmpty());
-            // Identification is left with Quit; the other windows stay, not connected.
-            EXPECT_EQ(w.isVisible(), mode == "download" || mode == "upload");
+            EXPECT_EQ(w.isVisible(), mode == "download" || mode == "upload");  // identification is left with Quit
             EXPECT_TRUE(w.bbtConnect->isEnabled() && !w.bbtAbort->isEnabled());
             w.hide();
         }

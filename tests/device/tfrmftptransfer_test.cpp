@@ -439,9 +439,8 @@ TEST_F(FtpDownload, OnlyTheListedHourWholeEntersTheTree)
             DialogScript::answer(platform::mrAbort);
         connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
         w().bbtDownLoad->click();
-        const QString leftOut = "1 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + r.name;  // by Abort
-        EXPECT_EQ(shownTexts(), (r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry}))
-                                    << leftOut);
+        const QStringList asked = r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry});
+        EXPECT_EQ(shownTexts(), asked + QStringList{"1 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + r.name});
         EXPECT_EQ(Texts(w().lbxDir).value(0).section(" - ", 1), r.result);
         EXPECT_EQ(filesBelow(dataDir), QStringList{});  // the station's folder holds nothing
         w().hide(), DataModFtp->FtpLogout(true);
@@ -512,17 +511,16 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
 TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
 {
     const int64_t u = UtcSeconds(2007, 11, 20, 10);
-    dbbtest::HourFile growing{.utcStart = u, .minutes = 40};
-    dbbtest::WriteDeviceHour(device.path(), growing);
     QList<QByteArray> good;
-    for (int h = 1; h < 5; ++h)
+    for (int h = 0; h < 5; ++h)
         good << deviceHour(u + 3600 * h);
-    dbbtest::WriteFile(device.path(), dbbtest::DeviceTreePath(u + 7200), good[1] + good[1]);
+    dbbtest::WriteDeviceHour(device.path(), {.utcStart = u, .minutes = 40});
+    dbbtest::WriteFile(device.path(), dbbtest::DeviceTreePath(u + 7200), good[2] + good[2]);
     startDevice();
     const QString cut = dbbtest::HexName(u + 3600), damaged = dbbtest::HexName(u + 7200);
     ASSERT_TRUE(peer->command("cut " + cut + " 6000"));
     connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
-    growing.minutes = 60, dbbtest::WriteDeviceHour(device.path(), growing);  // whole since the listing
+    deviceHour(u);  // whole since the listing
     w().bbtDownLoad->click();  // Retry, the default answer, every time
     const QStringList shown = shownTexts();
     EXPECT_EQ(shown.count(MsgTransferRetry), 2 * TfrmFtpTransfer::MaxDownloadRetries) << shown.join(u'|').toStdString();
@@ -531,9 +529,8 @@ TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
     EXPECT_EQ(CurrentStation.LastUpdate, Local(2007, 11, 20));
     const QStringList results = Texts(w().lbxDir).replaceInStrings(QRegularExpression(".* - "), "");
     EXPECT_EQ(results, QStringList({TxtCopied, TxtIncomplete, TxtIncomplete, TxtCopied, TxtCopied}));
-    EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u)), dbbtest::HourFileBytes(growing));
-    for (int h : {3, 4})
-        EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3600 * h)), good[h - 1]);
+    for (int h : {0, 3, 4})
+        EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3600 * h)), good[h]);
     EXPECT_EQ(filesBelow(dataDir).size(), 3);
 }
 

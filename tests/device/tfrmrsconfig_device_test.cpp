@@ -457,9 +457,7 @@ TEST_F(RsConfigDevice, TheQuestionDuringFinishHoldsTheTimeout)
     peers::SimDevice& d = deviceAt({1});
     const QString stopped = WriteStoppedText({"ftpclient.host", "ftpclient.user"}, {"ip.dns2"});
     for (const int answer : {platform::mrNo, platform::mrYes}) {
-        d.setScript({});
-        connectAndRead();
-        w->IOTimer->setInterval(1000);
+        d.setScript({}), connectAndRead(), w->IOTimer->setInterval(1000);
         const QString dns2 = "10.0.0." + QString::number(answer);  // differs from what the device holds
         type(w->edServer, "ftp" + dns2), type(w->edUser, "user" + dns2), type(w->edDNS2, dns2);
         d.setScript({.replyDelayMs = 150}), d.clearRecord(), DialogScript::clearShown(), DialogScript::answer(answer);
