@@ -375,14 +375,12 @@ TEST_F(DeviceSearch, RepeatedAnswersCountOnlyForTheirOwnQuery)
         EXPECT_EQ(gridRow(r).mid(1, 3).join(' '), r < 3 ? "001 005 127.0.0.2" : "002 007 127.0.0.3");
 }
 
-// Field 1 of a search reply and the form of a query reply are a device's own: every device of
-// the model is listed with its station and identified by its address.
+// Every device of the model is listed with its station and identified by its address, whatever its reply forms.
 TEST_F(DeviceSearch, EveryFormOfReplyListsAndIdentifiesTheDevice)
 {
-    const char* forms[] = {"0,cmdkey", "7,key", "2.1,cmd", "x,bare", "none,key", "1,cmd"};
-    QStringList devices;
+    QStringList devices = {"0,cmdkey", "7,key", "2.1,cmd", "x,bare", "none,key", "1,cmd"};  // their forms
     for (int i = 1; i <= 6; ++i)
-        devices << QString::asprintf("1000%d,127.0.0.%d,%03d,%03d,none,255.0.0.0,", i, i + 1, i, 10 + i) + forms[i - 1];
+        devices[i - 1].prepend(QString::asprintf("1000%d,127.0.0.%d,%03d,%03d,none,255.0.0.0,", i, i + 1, i, 10 + i));
     startDevices(devices), searchOnce();
     ASSERT_EQ(conn.sgrDevices->RowCount(), 7);
     for (int i = 1, region = -1, station = -1; i <= 6; ++i) {
@@ -392,9 +390,8 @@ TEST_F(DeviceSearch, EveryFormOfReplyListsAndIdentifiesTheDevice)
 }
 
 // The real ports and the PC's own address table, in a network namespace of the test's own with
-// more networks: the search goes to each broadcast address from port 8002, and the device
-// that answers each shows up each time. With the link's interface down (its address kept), no
-// network is reachable, which is said in a place of its own while the cycle goes on.
+// more networks: the search goes to each broadcast address from port 8002, and a device that answers on each shows up
+// each time. With the link down (its address kept) no network is reachable, which a label of its own says meanwhile.
 TEST_F(DeviceSearch, FixedPortsBroadcastToEveryNetwork)
 {
     QWL_RUN_IN_OWN_NETNS();
@@ -420,7 +417,6 @@ TEST_F(DeviceSearch, FixedPortsBroadcastToEveryNetwork)
     EXPECT_EQ(gridRow(1), QStringList({"Nord", "001", "005", "127.0.0.2", "255.0.0.0"}));
     EXPECT_EQ(gridRow(4), gridRow(6));
     EXPECT_EQ(gridRow(4), QStringList({"Sued", "002", "007", "10.8.0.7", "255.255.255.0"}));
-
     ASSERT_EQ(QProcess::execute("ip", {"link", "set", "qwl0", "down"}), 0);
     QRect noNetwork[2];
     for (int scanning : {1, 0}) {

@@ -435,8 +435,7 @@ TEST_F(FtpDownload, OnlyTheListedHourWholeEntersTheTree)
         QDir(device.path() + "/DATA").removeRecursively();
         QDir().mkpath(dataDir + "/Reg001/Stat005");
         dbbtest::WriteFile(device.path(), "DATA/DBB/2007/11/" + r.name, r.content);
-        DialogScript::end(), DialogScript::begin(), DialogScript::answer(platform::mrOk),
-            DialogScript::answer(platform::mrAbort);
+        DialogScript::begin(), DialogScript::answer(platform::mrOk), DialogScript::answer(platform::mrAbort);
         connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
         w().bbtDownLoad->click();
         const QStringList asked = r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry});
@@ -458,9 +457,8 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         bytes << deviceHour(u + 3600 * h);
     const QString hex = dbbtest::HexName(u + 3600), remote = "DBB\\2007\\11\\" + hex,
                   month = "extra /DATA/DBB/2007/11 ", many = QString::number(FtpMaxListingEntries);
-    const QString closing = MsgFtpError + "421 Service not available, closing control connection.",
-                  gone = MsgFtpError + "550 " + hex + ": No such file or directory.",
-                  leftOut = "1 " + TxtFilesNotTransferred + u'\n' + remote;  // how the end names the second file
+    const QString closing = MsgFtpError + "421 Service not available, closing control connection.";
+    const QStringList leftOut = {"1 " + TxtFilesNotTransferred + u'\n' + remote};  // how the end names the second file
     const struct {
         QStringList faults;
         QStringList shown;
@@ -471,8 +469,8 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         {{"close " + hex + " 421 1"}, {closing, MsgTransferRetry}, TxtCopied, 3},
         {{"cut " + hex + " 6000 1"}, {MsgFileIncomplete + remote, MsgTransferRetry}, TxtCopied, 3},
         {{"cut " + hex + " -1000 1"}, {MsgFileIncomplete + remote, MsgTransferRetry}, TxtCopied, 3},
-        {{"cut " + hex + " -300000"}, {MsgFileTooLarge.arg(FtpMaxHourFileBytes) + remote, leftOut}, TxtTooLarge, 3},
-        {{"fail " + hex + " 550"}, {gone, leftOut}, TxtNotOnDevice, 3},
+        {{"cut " + hex + " -300000"}, {MsgFileTooLarge.arg(FtpMaxHourFileBytes) + remote}, TxtTooLarge, 3},
+        {{"fail " + hex + " 550"}, {MsgFtpError + "550 " + hex + ": No such file or directory."}, TxtNotOnDevice, 3},
         {{month + dbbtest::HexName(u) + " 1000", month + dbbtest::HexName(u).toLower() + " 3"}, {}, TxtCopied, 3},
         {{month + "x.dbb " + many}, {MsgListingTooLong.arg(many) + "DBB\\2007\\11\\*.*"}, {}, 0},
     };
@@ -492,7 +490,7 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         ASSERT_EQ(w().lbxDir->count(), c.entries);
         if (c.entries)
             w().bbtDownLoad->click();
-        EXPECT_EQ(shownTexts(), c.shown);
+        EXPECT_EQ(shownTexts(), c.result == TxtTooLarge || c.result == TxtNotOnDevice ? c.shown + leftOut : c.shown);
         EXPECT_EQ(Texts(w().lbxDir).value(1).section(" - ", 1), c.result);
         QStringList stored;
         for (int h = 0; h < 3; ++h)
@@ -505,9 +503,8 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
     }
 }
 
-// One file cut short and one damaged on every try, between an hour that grew whole since the
-// listing and two good ones: Retry is asked a bounded number of times, the two are left out
-// and named at the end, every other file arrives, and the last download stays.
+// One file cut short and one damaged on every try, beside an hour grown whole since the listing and two good ones:
+// Retry is asked a bounded number of times; both are left out and named, the rest arrive and LastUpdate stays.
 TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
 {
     const int64_t u = UtcSeconds(2007, 11, 20, 10);
@@ -519,8 +516,7 @@ TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
     startDevice();
     const QString cut = dbbtest::HexName(u + 3600), damaged = dbbtest::HexName(u + 7200);
     ASSERT_TRUE(peer->command("cut " + cut + " 6000"));
-    connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
-    deviceHour(u);  // whole since the listing
+    connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59)), deviceHour(u);  // whole since the listing
     w().bbtDownLoad->click();  // Retry, the default answer, every time
     const QStringList shown = shownTexts();
     EXPECT_EQ(shown.count(MsgTransferRetry), 2 * TfrmFtpTransfer::MaxDownloadRetries) << shown.join(u'|').toStdString();

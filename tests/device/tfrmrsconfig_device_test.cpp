@@ -216,9 +216,8 @@ TEST_F(RsConfigDevice, ServiceModeReadsTheServiceKeysAndIsdnPanel)
     EXPECT_FALSE(w->edIPAddress->isEnabled());
 }
 
-// Finish writes what the operator changed, then "reload": what changed on the device's panel
-// since the read stays, and so does a value longer than a reply holds (read as unknown). An error
-// frame the device sends unasked during a write is no refusal: the key is asked for once more.
+// Finish writes what the operator changed, then "reload"; a panel change on the device since the read stays, as does
+// a value too long for a reply (read as unknown). An unasked error frame is no refusal: the key is asked again.
 TEST_F(RsConfigDevice, WriteSendsWhatTheOperatorChangedThenReload)
 {
     peers::SimDevice& d = deviceAt({1});
@@ -226,8 +225,7 @@ TEST_F(RsConfigDevice, WriteSendsWhatTheOperatorChangedThenReload)
     connectAndRead();
     ASSERT_FALSE(w->PageControl->isHidden());
     EXPECT_TRUE(w->edPath->text().isEmpty() && w->edPath->toolTip() == TxtValueNotGiven);
-    type(w->edServer, "ftp.other.org");
-    d.setKey("display.contrast", "120"), d.setScript({.replyDelayMs = 50});
+    type(w->edServer, "ftp.other.org"), d.setKey("display.contrast", "120"), d.setScript({.replyDelayMs = 50});
     w->cbxProtokoll->setCurrentIndex(0);
     Q_EMIT w->cbxProtokoll->activated(0);  // the operator's choice on the panel not read
     w->chbLight->click();
@@ -319,7 +317,6 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     ASSERT_EQ(DialogScript::shown().size(), 1u);
     EXPECT_EQ(DialogScript::shown()[0].text,
               "Test connection with the internet is started.\nThe result is shown on the display.");
-
     // The clock's instant, whatever the zone: also the first twice-coming hours of Europe, Sydney, New York.
     for (const int64_t instant : {1705320000LL, 1721044800LL, 1729989000LL, 1712417400LL, 1730611800LL}) {
         const ScopedPcClock clock(instant);
@@ -504,8 +501,7 @@ TEST_F(RsConfigDevice, ThroughABridgeThatKeepsItsEndOpen)
     QProcess socat;
     socat.start("/usr/bin/socat", {"pty,raw,echo=0,link=" + dir.filePath("com1"), QString::fromStdString(d.ptyPath())});
     ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(dir.filePath("com1")); }, 5000));
-    qputenv("QWLVIEW_COM1", dir.filePath("com1").toLocal8Bit());
-    connectAndRead();
+    qputenv("QWLVIEW_COM1", dir.filePath("com1").toLocal8Bit()), connectAndRead();
     EXPECT_TRUE(w->cbxPorts->count() == 2 && !w->PageControl->isHidden());
     w->IOTimer->setInterval(1000), d.setScript({.silent = true}), w->QueryValue("info.hw");
     EXPECT_EQ(DialogScript::shown().at(0).text,

@@ -35,10 +35,9 @@ TEST(PcZone, StationZoneFromThePcsRules)
     for (const char* row : {"Europe/Berlin -3600 1 0", "Europe/London 0 1 0", "Europe/Dublin 0 1 0",
                             "America/New_York 18000 1 0", "Australia/Sydney -36000 0 1", "Asia/Kolkata -19800 0 0",
                             "CET-1CEST,M3.5.0,M10.5.0/3 -3600 1 0", "EST5 18000 0 0"}) {
-        const QByteArray tz = QByteArray(row).split(' ')[0];
-        qputenv("TZ", tz);
-        const platform::PcZone z = platform::ReadPcZone();
-        EXPECT_EQ(QString::asprintf("%s %d %d %d", tz.data(), z.secondsWest, z.daylight, z.southernSummerTime), row);
+        qputenv("TZ", QByteArray(row).split(' ')[0]);
+        const auto [west, summer, southern] = platform::ReadPcZone();
+        EXPECT_EQ(QString::asprintf("%s %d %d %d", qgetenv("TZ").data(), west, summer, southern), row);
     }
 }
 
