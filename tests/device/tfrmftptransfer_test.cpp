@@ -100,9 +100,9 @@ TEST_F(FtpDownload, ShowsTheControlsOfEachModeAndHoldsTheAddressToOctets)
 
     // A dotted address comes back canonical; any other text unchanged, with empty edits.
     for (const QString& kept : QString("192.168.1.20| 10. 0.0.300|1.-5.2.3|1.2||1.2.3.4.5|localhost").split(u'|'))
-        EXPECT_EQ(w().SetIpAddressEdits(kept), kept);
-    EXPECT_EQ(w().SetIpAddressEdits("010.000.000.001"), "10.0.0.1");
-    EXPECT_EQ(w().SetIpAddressEdits("10.0.0.009"), "10.0.0.9");
+        EXPECT_EQ(w().SetIpAddressEdits(kept).toStdString(), kept.toStdString());
+    EXPECT_EQ(w().SetIpAddressEdits("010.000.000.001").toStdString(), "10.0.0.1");
+    EXPECT_EQ(w().SetIpAddressEdits("10.0.0.009").toStdString(), "10.0.0.9");
 
     // Keys: Ctrl-A selects every file, other keys reach neither the list nor the pickers;
     // an octet edit takes digits only.

@@ -307,9 +307,8 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     w->dtpTime->setTime(QTime(12, 30, 15));
     w->bbtSetTime->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    // The pickers' time is the PC's wall clock, by its zone's rules as Qt's local time has them.
-    EXPECT_EQ(d.commands()[0],
-              "DATE " + std::to_string(QDateTime(QDate(2024, 3, 1), QTime(12, 30, 15)).toSecsSinceEpoch()));
+    const QDateTime picked(QDate(2024, 3, 1), QTime(12, 30, 15));  // the PC's wall clock, by its zone's rules
+    EXPECT_EQ(d.commands()[0], "DATE " + std::to_string(picked.toSecsSinceEpoch()));
 
     w->bbtTest->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 2; }, 5000));

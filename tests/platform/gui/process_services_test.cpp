@@ -37,7 +37,7 @@ TEST(PcZone, StationZoneFromThePcsRules)
                             "CET-1CEST,M3.5.0,M10.5.0/3 -3600 1 0", "EST5 18000 0 0"}) {
         qputenv("TZ", QByteArray(row).split(' ')[0]);
         const auto [west, summer, southern] = platform::ReadPcZone();
-        EXPECT_EQ(QString::asprintf("%s %d %d %d", qgetenv("TZ").data(), west, summer, southern), row);
+        EXPECT_EQ(QString::asprintf("%s %d %d %d", qgetenv("TZ").data(), west, summer, southern).toStdString(), row);
     }
 }
 
