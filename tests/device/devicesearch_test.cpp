@@ -265,37 +265,21 @@ TEST(SearchModule, RepliesReachTheCallbackWithoutAWindow)
 
 TEST_F(DeviceSearch, OkTakesTheDeviceIntoItsStationOrAsksAsTheRowRequires)
 {
+    using platform::mrNo, platform::mrYes;
+    const QStringList noStation = {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"};
     struct Case {
         const char* name;
         QStringList device;  // grid row, "" for none
         std::vector<int> answers;  // to the boxes shown
         int listShows;  // station list shown, closed without a choice
         QStringList boxes;
-        int result;  // -1: the window stays open
-        const char* nordAddress;
+        int result = 2;  // -1: the window stays open
+        const char* nordAddress = "10.0.0.1";
     } cases[] = {
         {"known", {"Nord", "001", "005", "127.0.0.2", "255.0.0.0"}, {}, 0, {}, 1, "127.0.0.2"},
-        {"unknown numbers, No",
-         {"QWL620", "", "", "127.0.0.7", "255.0.0.0"},
-         {platform::mrNo},
-         0,
-         {MsgRegionStationUnknown},
-         2,
-         "10.0.0.1"},
-        {"no station, No",
-         {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"},
-         {platform::mrNo},
-         0,
-         {MsgNoStationForDevice},
-         2,
-         "10.0.0.1"},
-        {"no station, Yes, nothing created, No",
-         {"QWL620", "009", "009", "127.0.0.3", "255.0.0.0"},
-         {platform::mrYes, platform::mrNo},
-         1,
-         {MsgNoStationForDevice, MsgNoStationForDevice},
-         2,
-         "10.0.0.1"},
+        {"unknown numbers, No", {"QWL620", "", "", "127.0.0.7", "255.0.0.0"}, {mrNo}, 0, {MsgRegionStationUnknown}},
+        {"no station, No", noStation, {mrNo}, 0, {MsgNoStationForDevice}},
+        {"no station, Yes, nothing created, No", noStation, {mrYes, mrNo}, 1, QStringList(2, MsgNoStationForDevice)},
         {"no device row", {"", "", "", "", ""}, {}, 0, {}, -1, "10.0.0.1"},
     };
     for (const Case& c : cases) {
@@ -391,16 +375,13 @@ TEST_F(DeviceSearch, RepeatedAnswersCountOnlyForTheirOwnQuery)
         EXPECT_EQ(gridRow(r).mid(1, 3).join(' '), r < 3 ? "001 005 127.0.0.2" : "002 007 127.0.0.3");
 }
 
-// Field 1 of a search reply and the form of a query reply are a device's own: every device of
-// the model is listed with its station and identified by its address.
+// Every device of the model is listed with its station and identified by its address, whatever its reply forms.
 TEST_F(DeviceSearch, EveryFormOfReplyListsAndIdentifiesTheDevice)
 {
-    const char* forms[] = {"0,cmdkey", "7,key", "2.1,cmd", "x,bare", "none,key", "1,cmd"};
-    QStringList devices;
+    QStringList devices = {"0,cmdkey", "7,key", "2.1,cmd", "x,bare", "none,key", "1,cmd"};  // their forms
     for (int i = 1; i <= 6; ++i)
-        devices << QString::asprintf("1000%d,127.0.0.%d,%03d,%03d,none,255.0.0.0,", i, i + 1, i, 10 + i) + forms[i - 1];
-    startDevices(devices);
-    searchOnce();
+        devices[i - 1].prepend(QString::asprintf("1000%d,127.0.0.%d,%03d,%03d,none,255.0.0.0,", i, i + 1, i, 10 + i));
+    startDevices(devices), searchOnce();
     ASSERT_EQ(conn.sgrDevices->RowCount(), 7);
     for (int i = 1, region = -1, station = -1; i <= 6; ++i) {
         EXPECT_EQ(gridRow(i).mid(1, 3).join(' '), QString::asprintf("%03d %03d 127.0.0.%d", i, 10 + i, i + 1));
@@ -409,9 +390,8 @@ TEST_F(DeviceSearch, EveryFormOfReplyListsAndIdentifiesTheDevice)
 }
 
 // The real ports and the PC's own address table, in a network namespace of the test's own with
-// more networks: the search goes to each broadcast address from port 8002, and the device
-// that answers each shows up each time. With the link's interface down (its address kept), no
-// network is reachable, which is said in a place of its own while the cycle goes on.
+// more networks: the search goes to each broadcast address from port 8002, and a device that answers on each shows up
+// each time. With the link down (its address kept) no network is reachable, which a label of its own says meanwhile.
 TEST_F(DeviceSearch, FixedPortsBroadcastToEveryNetwork)
 {
     QWL_RUN_IN_OWN_NETNS();
@@ -437,7 +417,6 @@ TEST_F(DeviceSearch, FixedPortsBroadcastToEveryNetwork)
     EXPECT_EQ(gridRow(1), QStringList({"Nord", "001", "005", "127.0.0.2", "255.0.0.0"}));
     EXPECT_EQ(gridRow(4), gridRow(6));
     EXPECT_EQ(gridRow(4), QStringList({"Sued", "002", "007", "10.8.0.7", "255.255.255.0"}));
-
     ASSERT_EQ(QProcess::execute("ip", {"link", "set", "qwl0", "down"}), 0);
     QRect noNetwork[2];
     for (int scanning : {1, 0}) {

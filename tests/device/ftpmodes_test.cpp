@@ -1,4 +1,4 @@
-#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -255,9 +255,8 @@ TEST_F(FtpModes, CancelledFolderChoiceStillConnectsAndOffersOnlyConnect)
     EXPECT_FALSE(frmFtpTransfer->bbtUpLoad->isEnabled());
 }
 
-// Escape a second into a log-in leaves it in every window (the logs: the log window's abort),
-// on a device that never answers the SYN, never greets or never answers USER: no box, and the
-// connection closed.
+// Escape a second into a log-in leaves it in every window (the logs: the log window's abort), on a device
+// that never answers the SYN, never greets or never answers USER: no box, and the connection closed.
 TEST_F(FtpModes, EveryLogInCanBeLeft)
 {
     QWL_RUN_IN_OWN_NETNS();
@@ -266,26 +265,20 @@ TEST_F(FtpModes, EveryLogInCanBeLeft)
     startDevice();
     ASSERT_TRUE(peer->command("mute USER"));
     TcpPeer silent;  // its backlog takes the connection; it never greets
+    TfrmFtpTransfer& w = *frmFtpTransfer;
     for (const QString& port : {QString("21"), QString::number(silent.port()), QString::number(peer->port())})
         for (const QString mode : {"download", "identify", "upload", "logs"}) {
             SCOPED_TRACE((port + ' ' + mode).toStdString());
             CurrentStation.IPAddress = port == "21" ? "10.8.1.7" : "127.0.0.1";
-            DataModFtp->ApdFtpClient->SetWsPort(port);
-            platform::DialogScript::clearShown();
-            const auto left = [&] {
-                mode == "logs" ? frmFtpTransfer->AbortDeviceLogs() : QTest::keyClick(frmFtpTransfer, Qt::Key_Escape);
-            };
-            const qint64 start = QDateTime::currentMSecsSinceEpoch();
-            DuringWait leave([&] { return QDateTime::currentMSecsSinceEpoch() - start > 1000; }, left);
-            frmFtpTransfer->DownloadMode = mode == "download";
-            frmFtpTransfer->SysUpdateMode = mode == "upload";
+            DataModFtp->ApdFtpClient->SetWsPort(port), platform::DialogScript::clearShown();
+            w.DownloadMode = mode == "download", w.SysUpdateMode = mode == "upload";
+            DuringWait leave([second = QDeadlineTimer(1000)] { return second.hasExpired(); },
+                             [&] { mode == "logs" ? w.AbortDeviceLogs() : QTest::keyClick(&w, Qt::Key_Escape); });
             whenShown(dirSelect.get(), [&] { dirSelect->done(2); });
-            mode == "logs" ? frmFtpTransfer->DownloadDeviceLogs("current.log", StationDir(1, 5))
-                           : (frmFtpTransfer->show(), frmFtpTransfer->bbtConnect->click());
+            mode == "logs" ? w.DownloadDeviceLogs("current.log", StationDir(1, 5)) : (w.show(), w.bbtConnect->click());
             EXPECT_TRUE(leave.ran && !DataModFtp->ApdFtpClient->Connected() && shownTexts().isEmpty());
-            // Identification is left with Quit; the other windows stay, not connected.
-            EXPECT_EQ(frmFtpTransfer->isVisible(), mode == "download" || mode == "upload");
-            EXPECT_TRUE(frmFtpTransfer->bbtConnect->isEnabled() && !frmFtpTransfer->bbtAbort->isEnabled());
-            frmFtpTransfer->hide();
+            EXPECT_EQ(w.isVisible(), mode == "download" || mode == "upload");  // identification is left with Quit
+            EXPECT_TRUE(w.bbtConnect->isEnabled() && !w.bbtAbort->isEnabled());
+            w.hide();
         }
 }

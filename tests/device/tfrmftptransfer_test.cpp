@@ -99,23 +99,10 @@ TEST_F(FtpDownload, ShowsTheControlsOfEachModeAndHoldsTheAddressToOctets)
     }
 
     // A dotted address comes back canonical; any other text unchanged, with empty edits.
-    const struct {
-        const char* address;
-        const char* normalised;
-    } addresses[] = {
-        {"192.168.1.20", "192.168.1.20"},
-        {" 10. 0.0.300", " 10. 0.0.300"},
-        {"1.-5.2.3", "1.-5.2.3"},
-        {"1.2", "1.2"},
-        {"", ""},
-        {"1.2.3.4.5", "1.2.3.4.5"},
-        {"010.000.000.001", "10.0.0.1"},
-        {"10.0.0.009", "10.0.0.9"},
-        {"localhost", "localhost"},
-    };
-    for (const auto& a : addresses)
-        EXPECT_EQ(w().SetIpAddressEdits(QString::fromLatin1(a.address)), QString::fromLatin1(a.normalised))
-            << a.address;
+    for (const QString& kept : QString("192.168.1.20| 10. 0.0.300|1.-5.2.3|1.2||1.2.3.4.5|localhost").split(u'|'))
+        EXPECT_EQ(w().SetIpAddressEdits(kept).toStdString(), kept.toStdString());
+    EXPECT_EQ(w().SetIpAddressEdits("010.000.000.001").toStdString(), "10.0.0.1");
+    EXPECT_EQ(w().SetIpAddressEdits("10.0.0.009").toStdString(), "10.0.0.9");
 
     // Keys: Ctrl-A selects every file, other keys reach neither the list nor the pickers;
     // an octet edit takes digits only.
@@ -203,8 +190,7 @@ TEST_F(FtpDownload, TheRangeEndsOnTheStationsDayAndLastUpdateAtTheNewestHour)
     const int64_t now = UtcSeconds(2007, 11, 20, 22, 10);
     for (int64_t u = UtcSeconds(2007, 11, 19, 20); u <= now; u += 3600)
         deviceHour(u);
-    deviceHour(UtcSeconds(2007, 12, 2, 5));
-    deviceHour(UtcSeconds(2008, 1, 2, 5));
+    deviceHour(UtcSeconds(2007, 12, 2, 5)), deviceHour(UtcSeconds(2008, 1, 2, 5));
     startDevice();
     const struct {
         int bias, daysAhead, files;
@@ -214,11 +200,9 @@ TEST_F(FtpDownload, TheRangeEndsOnTheStationsDayAndLastUpdateAtTheNewestHour)
                  {-36000, 0, 27, Local(2007, 11, 21, 23, 59), Local(2007, 11, 21, 23, 59)},
                  {-36000, 1, 27, Local(2007, 11, 22, 23, 59), Local(2007, 11, 21)}};
     for (const auto& r : table) {
-        CurrentStation.ZoneBias = r.bias;
-        CurrentStation.LastUpdate = Local(2007, 11, 20);
+        CurrentStation.ZoneBias = r.bias, CurrentStation.LastUpdate = Local(2007, 11, 20);
         const ScopedPcClock clock(now + r.daysAhead * 86400);
-        w().DownloadMode = true;
-        w().show();
+        w().DownloadMode = true, w().show();
         EXPECT_DOUBLE_EQ(w().EndDateTime(), r.end) << r.bias << " +" << r.daysAhead;
         w().bbtConnect->click();
         EXPECT_EQ(w().lbxDir->count(), r.files);
@@ -387,8 +371,8 @@ TEST_F(FtpDownload, ARefusedLoginLeavesTheWindowUsable)
 }
 
 // A failed log-in names its cause before "Login failed", in both languages; an address that
-// no device can have is refused before any connect; a connection reset right after the log-in,
-// and a folder change that gets no answer (told once), leave the window not connected.
+// no device can have is refused before any connect; a connection reset right after the log-in
+// leaves the window not connected, and so does a folder change that gets no answer (told once).
 TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
 {
     startDevice();
@@ -423,8 +407,7 @@ TEST_F(FtpDownload, AFailedLogInNamesItsCauseAndLeavesTheWindowNotConnected)
         w().bbtConnect->click();
         const QStringList shown = shownTexts();
         ASSERT_FALSE(shown.isEmpty());
-        EXPECT_TRUE(r.prefix ? shown[0] == *r.prefix + r.cause : shown[0].startsWith(r.cause))
-            << shown[0].toStdString();
+        EXPECT_EQ(shown[0].left(r.prefix ? -1 : r.cause.size()), (r.prefix ? *r.prefix : QString()) + r.cause);
         const bool loggedIn = r.login == "reset" || r.login.contains("mute");
         EXPECT_EQ(shown.mid(1), r.prefix && !loggedIn ? QStringList{MsgFtpLoginFailed} : QStringList{});
         EXPECT_TRUE(w().bbtConnect->isEnabled() && !DataModFtp->ApdFtpClient->Connected() && w().lbxDir->count() == 0);
@@ -452,14 +435,11 @@ TEST_F(FtpDownload, OnlyTheListedHourWholeEntersTheTree)
         QDir(device.path() + "/DATA").removeRecursively();
         QDir().mkpath(dataDir + "/Reg001/Stat005");
         dbbtest::WriteFile(device.path(), "DATA/DBB/2007/11/" + r.name, r.content);
-        DialogScript::end(), DialogScript::begin(), DialogScript::answer(platform::mrOk),
-            DialogScript::answer(platform::mrAbort);
+        DialogScript::begin(), DialogScript::answer(platform::mrOk), DialogScript::answer(platform::mrAbort);
         connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
         w().bbtDownLoad->click();
-        // Abort leaves the file out; the end names it.
-        const QString leftOut = "1 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + r.name;
-        EXPECT_EQ(shownTexts(), (r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry}))
-                                    << leftOut);
+        const QStringList asked = r.shown.isEmpty() ? QStringList{} : QStringList({r.shown + remote, MsgTransferRetry});
+        EXPECT_EQ(shownTexts(), asked + QStringList{"1 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + r.name});
         EXPECT_EQ(Texts(w().lbxDir).value(0).section(" - ", 1), r.result);
         EXPECT_EQ(filesBelow(dataDir), QStringList{});  // the station's folder holds nothing
         w().hide(), DataModFtp->FtpLogout(true);
@@ -476,7 +456,9 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
     for (int h = 0; h < 3; ++h)
         bytes << deviceHour(u + 3600 * h);
     const QString hex = dbbtest::HexName(u + 3600), remote = "DBB\\2007\\11\\" + hex,
-                  month = "extra /DATA/DBB/2007/11 ";
+                  month = "extra /DATA/DBB/2007/11 ", many = QString::number(FtpMaxListingEntries);
+    const QString closing = MsgFtpError + "421 Service not available, closing control connection.";
+    const QStringList leftOut = {"1 " + TxtFilesNotTransferred + u'\n' + remote};  // how the end names the second file
     const struct {
         QStringList faults;
         QStringList shown;
@@ -484,19 +466,13 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         int entries;
     } cases[] = {
         {{"close " + hex + " 0 1"}, {MsgTransferClosed, MsgTransferRetry}, TxtCopied, 3},
-        {{"close " + hex + " 421 1"},
-         {MsgFtpError + "421 Service not available, closing control connection.", MsgTransferRetry},
-         TxtCopied,
-         3},
+        {{"close " + hex + " 421 1"}, {closing, MsgTransferRetry}, TxtCopied, 3},
         {{"cut " + hex + " 6000 1"}, {MsgFileIncomplete + remote, MsgTransferRetry}, TxtCopied, 3},
         {{"cut " + hex + " -1000 1"}, {MsgFileIncomplete + remote, MsgTransferRetry}, TxtCopied, 3},
         {{"cut " + hex + " -300000"}, {MsgFileTooLarge.arg(FtpMaxHourFileBytes) + remote}, TxtTooLarge, 3},
         {{"fail " + hex + " 550"}, {MsgFtpError + "550 " + hex + ": No such file or directory."}, TxtNotOnDevice, 3},
         {{month + dbbtest::HexName(u) + " 1000", month + dbbtest::HexName(u).toLower() + " 3"}, {}, TxtCopied, 3},
-        {{month + "x.dbb " + QString::number(FtpMaxListingEntries)},
-         {MsgListingTooLong.arg(FtpMaxListingEntries) + "DBB\\2007\\11\\*.*"},
-         QString(),
-         0},
+        {{month + "x.dbb " + many}, {MsgListingTooLong.arg(many) + "DBB\\2007\\11\\*.*"}, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults.join(u'|').toStdString());
@@ -514,9 +490,7 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
         ASSERT_EQ(w().lbxDir->count(), c.entries);
         if (c.entries)
             w().bbtDownLoad->click();
-        const bool leftOut = c.result == TxtTooLarge || c.result == TxtNotOnDevice;
-        EXPECT_EQ(shownTexts(),
-                  leftOut ? c.shown + QStringList{"1 " + TxtFilesNotTransferred + u'\n' + remote} : c.shown);
+        EXPECT_EQ(shownTexts(), c.result == TxtTooLarge || c.result == TxtNotOnDevice ? c.shown + leftOut : c.shown);
         EXPECT_EQ(Texts(w().lbxDir).value(1).section(" - ", 1), c.result);
         QStringList stored;
         for (int h = 0; h < 3; ++h)
@@ -529,29 +503,21 @@ TEST_F(FtpDownload, EveryFaultOfTheDeviceIsToldAndRetryCompletesTheRun)
     }
 }
 
-// One file cut short and one damaged on every try, between an hour that grew whole since the
-// listing and two good ones: Retry is asked a bounded number of times, the two are left out
-// and named at the end, every other file arrives, and the last download stays.
+// One file cut short and one damaged on every try, beside an hour grown whole since the listing and two good ones:
+// Retry is asked a bounded number of times; both are left out and named, the rest arrive and LastUpdate stays.
 TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
 {
     const int64_t u = UtcSeconds(2007, 11, 20, 10);
-    dbbtest::HourFile growing;
-    growing.utcStart = u;
-    growing.minutes = 40;
-    dbbtest::WriteDeviceHour(device.path(), growing);
     QList<QByteArray> good;
-    for (int h = 1; h < 5; ++h)
+    for (int h = 0; h < 5; ++h)
         good << deviceHour(u + 3600 * h);
-    dbbtest::WriteFile(device.path(), dbbtest::DeviceTreePath(u + 7200), good[1] + good[1]);
+    dbbtest::WriteDeviceHour(device.path(), {.utcStart = u, .minutes = 40});
+    dbbtest::WriteFile(device.path(), dbbtest::DeviceTreePath(u + 7200), good[2] + good[2]);
     startDevice();
     const QString cut = dbbtest::HexName(u + 3600), damaged = dbbtest::HexName(u + 7200);
     ASSERT_TRUE(peer->command("cut " + cut + " 6000"));
-    connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59));
-    growing.minutes = 60;
-    dbbtest::WriteDeviceHour(device.path(), growing);
-
+    connectFor(Local(2007, 11, 20), Local(2007, 11, 20, 23, 59)), deviceHour(u);  // whole since the listing
     w().bbtDownLoad->click();  // Retry, the default answer, every time
-
     const QStringList shown = shownTexts();
     EXPECT_EQ(shown.count(MsgTransferRetry), 2 * TfrmFtpTransfer::MaxDownloadRetries) << shown.join(u'|').toStdString();
     EXPECT_EQ(shown.last(), "2 " + TxtFilesNotTransferred + "\nDBB\\2007\\11\\" + cut + "\nDBB\\2007\\11\\" + damaged);
@@ -559,9 +525,8 @@ TEST_F(FtpDownload, FilesThatStayBadAreLeftOutAndTheRunGoesOn)
     EXPECT_EQ(CurrentStation.LastUpdate, Local(2007, 11, 20));
     const QStringList results = Texts(w().lbxDir).replaceInStrings(QRegularExpression(".* - "), "");
     EXPECT_EQ(results, QStringList({TxtCopied, TxtIncomplete, TxtIncomplete, TxtCopied, TxtCopied}));
-    EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u)), dbbtest::HourFileBytes(growing));
-    for (int h : {3, 4})
-        EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3600 * h)), good[h - 1]);
+    for (int h : {0, 3, 4})
+        EXPECT_EQ(bytesOf(dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3600 * h)), good[h]);
     EXPECT_EQ(filesBelow(dataDir).size(), 3);
 }
 
@@ -597,9 +562,7 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
     QString deep = outer.path();  // PATH_MAX holds the temporary file in it, not Reg001/.../name
     while (deep.size() < 4060)
         deep += u'/' + QString(std::min<qsizetype>(200, 4060 - deep.size() - 1), u'd');
-    const auto lock = [](const QString& dir, const char* flag) {
-        return QProcess::execute("chattr", {flag, dir}) == 0;
-    };
+    const auto lock = [](const QString& d, const char* flag) { return QProcess::execute("chattr", {flag, d}) == 0; };
     startDevice();
     for (const QString& dir : {deep, dataDir}) {
         CurrentStation.InitialDir = dir;
@@ -611,12 +574,9 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
         w().bbtDownLoad->click();
         if (dir == dataDir)
             lock(dir, "-i");
-        const QString failed =
-            dir == deep
-                ? PathFailureText(MsgFileNotStored, dir + u'/' + dbbtest::LocalTreePath(1, 5, u),
-                                  std::strerror(ENAMETOOLONG))
-                : PathFailureText(MsgFileNotStored, dir + "/20071120-100000-nnn.dbb.part", "keine Berechtigung");
-        EXPECT_EQ(shownTexts(), QStringList{failed});
+        const QString file = dir == deep ? dbbtest::LocalTreePath(1, 5, u) : "20071120-100000-nnn.dbb.part";
+        const char* why = dir == deep ? std::strerror(ENAMETOOLONG) : "keine Berechtigung";
+        EXPECT_EQ(shownTexts(), QStringList{PathFailureText(MsgFileNotStored, dir + u'/' + file, why)});
         EXPECT_EQ(w().lblLoadFile->text(), "2 " + TxtFilesNotTransferred);
         EXPECT_EQ(filesBelow(dir).filter(".dbb"), QStringList());
         w().hide();
@@ -624,9 +584,8 @@ TEST_F(FtpDownload, AFileThatCannotBeStoredSaysWhyOnceAndStops)
     }
 }
 
-// A day picked in the calendar while the device is asked is refused: the list, the range and the
-// last download recorded agree. The files fetched before a long one show in the list and the
-// labels while it runs.
+// A day picked in the calendar while the device is asked is refused: the list, the range and the last
+// download recorded agree. The files fetched before a long one show in the list and the labels while it runs.
 TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
 {
     const int64_t u = UtcSeconds(2007, 11, 20, 10);
@@ -635,27 +594,22 @@ TEST_F(FtpDownload, OnlyTheAbortReachesTheWaitsAndTheProgressShowsInThem)
     startDevice();
     const QString slow = dbbtest::HexName(u + 24 * 3600);
     ASSERT_TRUE(peer->command(QStringLiteral("slow %1 500 100").arg(slow)));
-    DuringWait pick([] { return w().bbtAbort->isEnabled(); },
-                    [] {
-                        QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {},
-                                          QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));
-                        if (QWidget* calendar = QApplication::activePopupWidget())
-                            for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
-                                QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, key);
-                    });
+    const auto pickADay = [] {
+        QTest::mouseClick(w().dtpEnd, Qt::LeftButton, {}, QPoint(w().dtpEnd->width() - 6, w().dtpEnd->height() / 2));
+        if (QWidget* calendar = QApplication::activePopupWidget())
+            for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
+                QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, key);
+    };
+    DuringWait pick([] { return w().bbtAbort->isEnabled(); }, pickADay);
     connectFor(Local(2007, 11, 20), Local(2007, 11, 21, 23, 59));
     QStringList seen;
-    DuringWait look(
-        [&] {
-            return DataModFtp->ApdFtpClient->RemoteFile().endsWith(slow)
-                   && DataModFtp->ApdFtpClient->BytesTransferred() >= 1500;
-        },
-        [&] { seen = Texts(w().lbxDir).mid(0, 4) << w().lblPercent->text() << w().lblLoadFile->text(); });
+    const auto* ftp = DataModFtp->ApdFtpClient;
+    DuringWait look([&] { return ftp->RemoteFile().endsWith(slow) && ftp->BytesTransferred() >= 1500; },
+                    [&] { seen = Texts(w().lbxDir).mid(0, 4) << w().lblPercent->text() << w().lblLoadFile->text(); });
     w().bbtDownLoad->click();
     EXPECT_TRUE(pick.ran && look.ran && w().isVisible());
     EXPECT_EQ(seen.filter(TxtCopied).size(), 4) << seen.join(u'|').toStdString();
-    EXPECT_EQ(seen.mid(4),
-              QStringList({QStringLiteral("80 %"), dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3 * 3600)}));
+    EXPECT_EQ(seen.mid(4), QStringList({"80 %", dataDir + u'/' + dbbtest::LocalTreePath(1, 5, u + 3 * 3600)}));
     EXPECT_DOUBLE_EQ(CurrentStation.LastUpdate, Local(2007, 11, 21, 23, 59));
     EXPECT_DOUBLE_EQ(w().EndDateTime(), CurrentStation.LastUpdate);
 }

@@ -216,9 +216,8 @@ TEST_F(RsConfigDevice, ServiceModeReadsTheServiceKeysAndIsdnPanel)
     EXPECT_FALSE(w->edIPAddress->isEnabled());
 }
 
-// Finish writes what the operator changed, then "reload": what changed on the device's panel
-// since the read stays, and so does a value longer than a reply holds (read as unknown). An error
-// frame the device sends unasked during a write is no refusal: the key is asked for once more.
+// Finish writes what the operator changed, then "reload"; a panel change on the device since the read stays, as does
+// a value too long for a reply (read as unknown). An unasked error frame is no refusal: the key is asked again.
 TEST_F(RsConfigDevice, WriteSendsWhatTheOperatorChangedThenReload)
 {
     peers::SimDevice& d = deviceAt({1});
@@ -226,8 +225,7 @@ TEST_F(RsConfigDevice, WriteSendsWhatTheOperatorChangedThenReload)
     connectAndRead();
     ASSERT_FALSE(w->PageControl->isHidden());
     EXPECT_TRUE(w->edPath->text().isEmpty() && w->edPath->toolTip() == TxtValueNotGiven);
-    type(w->edServer, "ftp.other.org");
-    d.setKey("display.contrast", "120"), d.setScript({.replyDelayMs = 50});
+    type(w->edServer, "ftp.other.org"), d.setKey("display.contrast", "120"), d.setScript({.replyDelayMs = 50});
     w->cbxProtokoll->setCurrentIndex(0);
     Q_EMIT w->cbxProtokoll->activated(0);  // the operator's choice on the panel not read
     w->chbLight->click();
@@ -309,9 +307,8 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     w->dtpTime->setTime(QTime(12, 30, 15));
     w->bbtSetTime->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 1; }, 5000));
-    // The pickers' time is the PC's wall clock, by its zone's rules as Qt's local time has them.
-    EXPECT_EQ(d.commands()[0],
-              "DATE " + std::to_string(QDateTime(QDate(2024, 3, 1), QTime(12, 30, 15)).toSecsSinceEpoch()));
+    const QDateTime picked(QDate(2024, 3, 1), QTime(12, 30, 15));  // the PC's wall clock, by its zone's rules
+    EXPECT_EQ(d.commands()[0], "DATE " + std::to_string(picked.toSecsSinceEpoch()));
 
     w->bbtTest->click();
     EXPECT_TRUE(pumpUntil([&] { return d.commands().size() == 2; }, 5000));
@@ -319,12 +316,10 @@ TEST_F(RsConfigDevice, DateTimeAndTestCommands)
     ASSERT_EQ(DialogScript::shown().size(), 1u);
     EXPECT_EQ(DialogScript::shown()[0].text,
               "Test connection with the internet is started.\nThe result is shown on the display.");
-
     // The clock's instant, whatever the zone: also the first twice-coming hours of Europe, Sydney, New York.
     for (const int64_t instant : {1705320000LL, 1721044800LL, 1729989000LL, 1712417400LL, 1730611800LL}) {
         const ScopedPcClock clock(instant);
-        w->TimeTimerTimer();
-        w->bbtSetTime->click();
+        w->TimeTimerTimer(), w->bbtSetTime->click();
         EXPECT_TRUE(pumpUntil([&] { return d.commands().back() == "DATE " + std::to_string(instant); }, 5000));
     }
 }
@@ -341,11 +336,11 @@ TEST_F(RsConfigDevice, OnlyTheExitReachesAReadThatWaits)
     CurrentStation.PortNumber = 1;
     w->show();
     QString nested = "-";
-    DuringWait again([&] { return d.requests().size() > 3; },
-                     [&] {
-                         QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
-                         nested = w->QueryValue("station.region");
-                     });
+    const auto pressAndAsk = [&] {
+        QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
+        nested = w->QueryValue("station.region");
+    };
+    DuringWait again([&] { return d.requests().size() > 3; }, pressAndAsk);
     QTest::mouseClick(w->bbtContinue, Qt::LeftButton);
     const std::vector<std::string> reads = expectedReads(false, true);
     EXPECT_TRUE(again.ran && nested.isEmpty());
@@ -458,9 +453,7 @@ TEST_F(RsConfigDevice, TheQuestionDuringFinishHoldsTheTimeout)
     peers::SimDevice& d = deviceAt({1});
     const QString stopped = WriteStoppedText({"ftpclient.host", "ftpclient.user"}, {"ip.dns2"});
     for (const int answer : {platform::mrNo, platform::mrYes}) {
-        d.setScript({});
-        connectAndRead();
-        w->IOTimer->setInterval(1000);
+        d.setScript({}), connectAndRead(), w->IOTimer->setInterval(1000);
         const QString dns2 = "10.0.0." + QString::number(answer);  // differs from what the device holds
         type(w->edServer, "ftp" + dns2), type(w->edUser, "user" + dns2), type(w->edDNS2, dns2);
         d.setScript({.replyDelayMs = 150}), d.clearRecord(), DialogScript::clearShown(), DialogScript::answer(answer);
@@ -507,8 +500,7 @@ TEST_F(RsConfigDevice, ThroughABridgeThatKeepsItsEndOpen)
     QProcess socat;
     socat.start("/usr/bin/socat", {"pty,raw,echo=0,link=" + dir.filePath("com1"), QString::fromStdString(d.ptyPath())});
     ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(dir.filePath("com1")); }, 5000));
-    qputenv("QWLVIEW_COM1", dir.filePath("com1").toLocal8Bit());
-    connectAndRead();
+    qputenv("QWLVIEW_COM1", dir.filePath("com1").toLocal8Bit()), connectAndRead();
     EXPECT_TRUE(w->cbxPorts->count() == 2 && !w->PageControl->isHidden());
     w->IOTimer->setInterval(1000), d.setScript({.silent = true}), w->QueryValue("info.hw");
     EXPECT_EQ(DialogScript::shown().at(0).text,

@@ -1,8 +1,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <csignal>
-#include <cstdio>
-#include <tuple>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -37,13 +35,9 @@ TEST(PcZone, StationZoneFromThePcsRules)
     for (const char* row : {"Europe/Berlin -3600 1 0", "Europe/London 0 1 0", "Europe/Dublin 0 1 0",
                             "America/New_York 18000 1 0", "Australia/Sydney -36000 0 1", "Asia/Kolkata -19800 0 0",
                             "CET-1CEST,M3.5.0,M10.5.0/3 -3600 1 0", "EST5 18000 0 0"}) {
-        char tz[40];
-        int west, north, south;
-        ASSERT_EQ(std::sscanf(row, "%39s %d %d %d", tz, &west, &north, &south), 4);
-        qputenv("TZ", tz);
-        const platform::PcZone z = platform::ReadPcZone();
-        EXPECT_EQ(std::tuple(z.secondsWest, z.daylight, int(z.southernSummerTime)), std::tuple(west, north, south))
-            << row;
+        qputenv("TZ", QByteArray(row).split(' ')[0]);
+        const auto [west, summer, southern] = platform::ReadPcZone();
+        EXPECT_EQ(QString::asprintf("%s %d %d %d", qgetenv("TZ").data(), west, summer, southern).toStdString(), row);
     }
 }
 
@@ -68,10 +62,7 @@ TEST(ExceptionGuard, ShowsTheMessageAndKeepsRunning)
     EXPECT_EQ(platform::DialogScript::shown()[0].text, "'x' is not a valid integer value");
     EXPECT_EQ(platform::DialogScript::shown()[1].text, "");
     int n = 0;
-    auto handler = platform::Guard([&] {
-        ++n;
-        throw std::logic_error("late");
-    });
+    auto handler = platform::Guard([&] { ++n, throw std::logic_error("late"); });
     handler(true);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(platform::DialogScript::shown().back().text, "late");
@@ -97,12 +88,11 @@ TEST(X11Probe, FindsAWindowByTitleOnARealDisplay)
     server.start(xvfb, {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "320x200x24"});
     ASSERT_TRUE(server.waitForStarted(5000));
     QByteArray number;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            number += server.readAllStandardOutput();
-            return number.contains('\n') || server.state() == QProcess::NotRunning;
-        },
-        10000));
+    const auto read = [&] {
+        number += server.readAllStandardOutput();
+        return number.contains('\n') || server.state() == QProcess::NotRunning;
+    };
+    ASSERT_TRUE(pumpUntil(read, 10000));
     const QByteArray display = ":" + number.trimmed();
 
     EXPECT_FALSE(platform::TopLevelWindowTitledOnDisplay(display, "Projektverwaltung"));
